@@ -1,0 +1,79 @@
+// Time as the PC's display kept it: refreshes of the 350-line VGA mode.
+//
+// The program has no timing of its own. Its pictures change at refreshes: a
+// page flip waits for the next one, and drawing on the shown page is paced by
+// how many passes of the program's loop (key tests) the machine made in one
+// refresh. The clock counts refreshes; the pacer makes them last as long as
+// they did, or not at all when a run is unpaced.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace timing {
+
+inline constexpr double refresh_hz = 70.086;
+// Passes of the program's loop per refresh: the machine's speed. The sphere
+// of points (198,135 passes) builds up over about six seconds.
+inline constexpr int passes_per_refresh = 471;
+
+using Seconds = std::chrono::duration<double>;
+
+class Clock {
+public:
+    // The refresh the display is in, counted from the start of the run.
+    int64_t refresh() const { return refresh_; }
+    // One pass of the program's loop; true when it uses up this refresh.
+    bool pass() { return ++passes_ >= passes_per_refresh; }
+    void advance(int64_t refreshes = 1)
+    {
+        refresh_ += refreshes;
+        passes_ = 0;
+    }
+
+    static double seconds(int64_t refreshes) { return double(refreshes) / refresh_hz; }
+    static int64_t refreshes(double seconds) { return int64_t(seconds * refresh_hz + 0.5); }
+
+private:
+    int64_t refresh_ = 0;
+    int passes_ = 0;
+};
+
+// Wall time, so that tests can run the schedule without sleeping.
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    virtual Seconds now() = 0;
+    virtual void sleep_until(Seconds t) = 0;
+};
+
+TimeSource& steady_time();
+
+class Pacer {
+public:
+    // speed: 1 is the PC's pace, 2 twice as fast; 0 means unpaced.
+    Pacer(TimeSource& time, double speed);
+
+    bool paced() const { return speed_ > 0; }
+    // Starts the schedule: refresh r begins r periods after now.
+    void start(int64_t refresh = 0);
+    // Sleeps until refresh r begins. A run that has fallen far behind does
+    // not rush to catch up: its schedule moves.
+    void wait_for(int64_t refresh);
+    Seconds now() { return time_.now(); }
+    // After a wait of unknown length (for a key) that began at `began` in
+    // refresh r: the refresh that wall time has reached, never before r.
+    // Unpaced runs count the wait at the PC's pace, so that what they record
+    // shows it as long as it lasted.
+    int64_t waited(Seconds began, int64_t refresh);
+    // A jump of virtual time that is not slept (a wait at the end of input).
+    void skip(int64_t refreshes);
+
+private:
+    TimeSource& time_;
+    double speed_;
+    Seconds period_{0};
+    Seconds anchor_{0};
+};
+
+}  // namespace timing

@@ -1,0 +1,105 @@
+// The process: options, the display, the run, the exit status.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/main.h"
+#include "display/frames.h"
+#include "display/options.h"
+#include "display/services.h"
+#include "display/target.h"
+
+namespace {
+
+int bad_usage(const std::string& message)
+{
+    std::fprintf(stderr, "vantrel: %s\nTry 'vantrel --help' for more information.\n", message.c_str());
+    return 2;
+}
+
+// DOS redirected standard output to a file or a pipe; anything else (the
+// terminal, a desktop's log) still counts as the screen.
+bool redirected(int fd)
+{
+    struct stat st{};
+    return fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+// The display the options ask for, or the first that opens. When none
+// does, the headless one stands in and graphics fail when they are opened.
+void open_display(const Options& o, Setup& setup)
+{
+    std::string why;
+    switch (o.display) {
+    case Options::Display::window:
+        setup.target = open_window(why);
+        break;
+    case Options::Display::terminal:
+        setup.target = open_terminal(why);
+        break;
+    case Options::Display::headless:
+    case Options::Display::automatic:
+        setup.target = open_headless(why);
+        break;
+    }
+    if (!setup.target) {
+        setup.graphics_unavailable = "cannot open graphics: " + why;
+        std::string ignored;
+        setup.target = open_headless(ignored);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    auto parsed = parse_options(argc, argv);
+    if (auto* message = std::get_if<std::string>(&parsed))
+        return bad_usage(*message);
+    Options& o = std::get<Options>(parsed);
+    if (o.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("%.*s\n", int(version_text.size()), version_text.data());
+        return 0;
+    }
+
+    Setup setup;
+    std::string why;
+    if (!o.trace.empty() && !(setup.trace = Trace::create(o.trace, why)))
+        return bad_usage("cannot create trace file " + o.trace + ": " + why);
+    if (!o.frames.empty()) {
+        auto frames = open_frames(o.frames, why);
+        if (!frames)
+            return bad_usage("cannot write pictures to " + o.frames + ": " + why);
+        setup.sinks.push_back(std::move(frames));
+    }
+    if (!o.record.empty())
+        return bad_usage("recording is not available in this build");
+    setup.scripted = o.scripted;
+    setup.script = std::move(o.script);
+    setup.speed = o.speed.value_or(0);
+    setup.in_redirected = !isatty(STDIN_FILENO);
+    setup.out_redirected = redirected(STDOUT_FILENO);
+    setup.out_is_terminal = isatty(STDOUT_FILENO);
+    open_display(o, setup);
+
+    catch_signals();
+    install(std::make_unique<Machine>(std::move(setup)));
+    int status = 0;
+    try {
+        app::main();
+    } catch (const Exit& e) {
+        status = e.status;
+    }
+    try {
+        machine().finish();
+    } catch (const Exit&) {
+    }
+    install(nullptr);
+    return status;
+}

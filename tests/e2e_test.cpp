@@ -1,0 +1,252 @@
+// The real program, run headless as a user or a script would run it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "run.h"
+
+namespace {
+
+const std::string vantrel = VANTREL_BINARY;
+const std::string title = "The Vantrel show\ncoded by Velkaris\ne-mail : velkaris@example.org\n";
+const std::string failure = "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n";
+
+// What one scene did, read from the trace between initgraph and closegraph.
+struct Scene {
+    int flips = 0;  // setvisualpage calls: frames
+    int points = 0;
+    int key_tests = 0;
+    std::vector<std::string> lines;
+    std::string first(const std::string& call) const
+    {
+        for (const auto& l : lines)
+            if (l.rfind(call + " ", 0) == 0 || l == call)
+                return l;
+        return "";
+    }
+};
+
+std::vector<Scene> scenes_of(const std::string& trace)
+{
+    std::vector<Scene> scenes;
+    std::istringstream in(trace);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("initgraph", 0) == 0) {
+            scenes.emplace_back();
+            inside = true;
+        }
+        if (!inside)
+            continue;
+        Scene& s = scenes.back();
+        s.lines.push_back(line);
+        s.flips += line.rfind("setvisualpage", 0) == 0;
+        s.points += line.rfind("putpixel", 0) == 0;
+        s.key_tests += line == "bioskey 1";
+        if (line == "closegraph")
+            inside = false;
+    }
+    return scenes;
+}
+
+struct Traced {
+    RunResult result;
+    std::string trace;
+    std::vector<Scene> scenes;
+};
+
+Traced traced_run(std::vector<std::string> args, const std::string& input = "")
+{
+    std::string dir = temp_dir();
+    args.insert(args.begin(), {"--headless", "--trace", dir + "/trace"});
+    Traced t;
+    t.result = run(vantrel, args, input);
+    t.trace = read_file(dir + "/trace");
+    t.scenes = scenes_of(t.trace);
+    return t;
+}
+
+TEST(Run, TitleAndFarewellOnRedirectedOutput)
+{
+    RunResult r = run(vantrel, {"--headless"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, title + "Thanks\n");  // no control codes in a redirected output
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Run, HelpAndVersion)
+{
+    RunResult help = run(vantrel, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--window", "--tty", "--headless", "--speed", "--keys", "--trace", "--frames",
+                               "--record", "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    RunResult version = run(vantrel, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vantrel ", 0), 0u);
+}
+
+TEST(Run, BadInputStopsBeforeAnythingRuns)
+{
+    std::string dir = temp_dir();
+    ::mkdir((dir + "/locked").c_str(), 0500);
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } table[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--keys"}, "option --keys needs a value"},
+        {{"--keys", "3:a,2:b"}, "bad key \"2:b\""},
+        {{"--speed", "-1"}, "--speed takes a number above 0"},
+        {{"--trace", dir + "/no/such/folder/trace"}, "cannot create trace file"},
+        {{"--frames", dir + "/no/such/folder"}, "cannot write pictures to"},
+        {{"--frames", "/proc/version"}, "cannot write pictures to"},
+    };
+    for (const auto& row : table) {
+        RunResult r = run(vantrel, row.args);
+        EXPECT_EQ(r.status, 2) << row.says;
+        EXPECT_EQ(r.out, "") << row.says;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+    }
+}
+
+TEST(Run, GraphicsThatCannotOpenEndTheRunWithTheMessage)
+{
+    // A window where no display can be reached.
+    RunResult r = run(vantrel, {"--window"}, "", {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, title + failure);
+    EXPECT_NE(r.err.find("cannot open graphics"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(Run, TraceShowsEveryCallInOrder)
+{
+    Traced t = traced_run({});
+    ASSERT_EQ(t.result.status, 0);
+    EXPECT_EQ(t.trace.rfind("clrscr\nputs The Vantrel show\nputs coded by Velkaris\n"
+                            "puts e-mail : velkaris@example.org\ngetch\ninitgraph 9 1\nsetcolor 15\n"
+                            "circle 100 100 50\nsetactivepage 0\nsetvisualpage 1\nsetfillstyle 1 0\n"
+                            "bar 0 0 639 349\n",
+                            0),
+              0u);
+    EXPECT_TRUE(t.trace.ends_with("getch\nclosegraph\nclrscr\nputs Thanks\n"));
+}
+
+TEST(Scenes, LeftToRunEachDrawsAllItsFrames)
+{
+    Traced t = traced_run({});
+    ASSERT_EQ(t.result.status, 0);
+    ASSERT_EQ(t.scenes.size(), 4u);
+    EXPECT_EQ(t.scenes[0].flips, 180);
+    EXPECT_EQ(t.scenes[1].flips, 361);
+    EXPECT_EQ(t.scenes[2].flips, 0);
+    EXPECT_EQ(t.scenes[2].points, 198135);
+    EXPECT_EQ(t.scenes[2].key_tests, 198135);
+    EXPECT_EQ(t.scenes[3].flips, 90);
+    EXPECT_EQ(t.scenes[3].points, 90 * 1331);
+    // Each scene ends with its wait for a key and closes graphics.
+    for (const auto& s : t.scenes) {
+        ASSERT_GE(s.lines.size(), 2u);
+        EXPECT_EQ(s.lines[s.lines.size() - 2], "getch");
+        EXPECT_EQ(s.lines.back(), "closegraph");
+    }
+}
+
+TEST(Scenes, PixelsWhereTheGeometrySaysTheyAre)
+{
+    Traced t = traced_run({});
+    ASSERT_EQ(t.scenes.size(), 4u);
+    // The pole of the sphere, first point of every pass.
+    EXPECT_EQ(t.scenes[2].first("putpixel"), "putpixel 320 271 15");
+    // The lattice's first frame, seen from (0, 0, 3): the corner (-2, -2, -2)
+    // at depth 5 lands 20 pixels left of and 20 below the centre.
+    EXPECT_EQ(t.scenes[3].first("putpixel"), "putpixel 300 195 15");
+    // The page counter carries across scenes: 541 flips, so the lattice
+    // starts on page 1 and shows page 0.
+    EXPECT_EQ(t.scenes[3].first("setactivepage"), "setactivepage 1");
+    EXPECT_EQ(t.scenes[3].first("setvisualpage"), "setvisualpage 0");
+    EXPECT_EQ(t.scenes[0].first("setactivepage"), "setactivepage 0");
+    EXPECT_EQ(t.scenes[0].first("setvisualpage"), "setvisualpage 1");
+}
+
+TEST(Scenes, KeysEndScenesAsThePcDid)
+{
+    const struct {
+        const char* why;
+        std::string keys;
+        std::array<int, 4> passes;  // frames, or points of the sphere
+    } table[] = {
+        {"one key ends the scene after its first frame; the next runs on", "0:a,0:b", {1, 361, 198135, 90}},
+        {"typed-ahead keys end one scene each after its first pass", "0:a,0:b,0:c,0:d,0:e", {1, 1, 1, 1}},
+        {"an arrow's scan code is the next scene's key: it runs to its end and closes at once",
+         "0:a,0:Up,1000:z", {1, 361, 1000 - 362, 90}},
+        {"when another key ends that scene, its getch takes the scan code and the key ends the next",
+         "0:a,0:Up,5:b", {1, 4, 1, 90}},
+        {"keys beyond the fifteen of the buffer are lost", "0:a,0:b,0:c,0:d,0:e,0:f,0:g,0:h,0:i,0:j,0:k,0:l,0:m,0:n,0:o,0:p,0:q",
+         {1, 1, 1, 1}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.why);
+        Traced t = traced_run({"--keys", row.keys});
+        ASSERT_EQ(t.result.status, 0);
+        ASSERT_EQ(t.scenes.size(), 4u);
+        EXPECT_EQ(t.scenes[0].flips, row.passes[0]);
+        EXPECT_EQ(t.scenes[1].flips, row.passes[1]);
+        EXPECT_EQ(t.scenes[2].points, row.passes[2]);
+        EXPECT_EQ(t.scenes[3].flips, row.passes[3]);
+    }
+}
+
+TEST(Scenes, StandardInputIsReadAtTheWaitsWhileTheKeyTestWatchesTheKeyboard)
+{
+    // Redirected input feeds the title page and the ends of scenes, and ends
+    // no scene: every scene runs its full length.
+    Traced t = traced_run({}, "abcdef");
+    ASSERT_EQ(t.result.status, 0);
+    ASSERT_EQ(t.scenes.size(), 4u);
+    EXPECT_EQ(t.scenes[0].flips, 180);
+    EXPECT_EQ(t.scenes[3].flips, 90);
+}
+
+int count_files(const std::string& dir)
+{
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+TEST(Frames, OnePictureForEachRefreshThatChangedIt)
+{
+    std::string dir = temp_dir();
+    RunResult r = run(vantrel, {"--headless", "--frames", dir});
+    ASSERT_EQ(r.status, 0);
+    // The title; the first scene's circle, the empty page first flipped to,
+    // 178 frames and the last shown one at its wait (181); the second scene's
+    // cleared page, 360 shown flips and the one at its wait (362); 420
+    // refreshes of the sphere building up and the finished sphere (421); the
+    // lattice's cleared page, which its first flip keeps on screen, 88 flips
+    // and its wait (90); the farewell.
+    EXPECT_EQ(count_files(dir), 1 + 181 + 362 + 421 + 90 + 1);
+    EXPECT_EQ(read_file(dir + "/000001.png").substr(1, 3), "PNG");
+}
+
+TEST(Frames, AKeyDuringTheFirstFrameShowsNoneOfTheScene)
+{
+    std::string dir = temp_dir();
+    // Each scene ends after its first pass; none of their frames is shown,
+    // and the title goes as soon as it came.
+    RunResult r = run(vantrel, {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e", "--frames", dir});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(count_files(dir), 4);
+}
+
+}  // namespace

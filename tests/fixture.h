@@ -1,0 +1,82 @@
+// A machine for tests: a target that remembers what it was shown and types
+// what the test says, and standard output in a temporary file.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "display/services.h"
+
+struct FakeTarget final : Target {
+    struct Shown {
+        bool text;
+        raster::Page pixels;
+    };
+    std::vector<Shown>* shown;
+    std::deque<Event>* typed;
+    bool keyboard = true;
+    bool keep = true;  // whether to keep a copy of each picture
+    int presents = 0;
+
+    FakeTarget(std::vector<Shown>* s, std::deque<Event>* t) : shown(s), typed(t) {}
+    void present(const Picture& p) override
+    {
+        ++presents;
+        if (!keep)
+            return;
+        raster::Page scratch{};
+        shown->push_back({p.text_mode(), p.pixels(scratch)});
+    }
+    void poll(std::vector<Event>& events) override
+    {
+        while (!typed->empty()) {
+            events.push_back(typed->front());
+            typed->pop_front();
+        }
+    }
+    void wait(std::chrono::milliseconds) override {}
+    bool has_keyboard() const override { return keyboard; }
+};
+
+struct TestMachine {
+    std::vector<FakeTarget::Shown> shown;
+    std::deque<Event> typed;
+    FakeTarget* fake = nullptr;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+
+    explicit TestMachine(Setup setup = {}, bool keyboard = true)
+    {
+        auto target = std::make_unique<FakeTarget>(&shown, &typed);
+        target->keyboard = keyboard;
+        fake = target.get();
+        setup.target = std::move(target);
+        setup.out = out;
+        setup.err = err;
+        install(std::make_unique<Machine>(std::move(setup)));
+    }
+    ~TestMachine()
+    {
+        install(nullptr);
+        std::fclose(out);
+        std::fclose(err);
+    }
+
+    void type(keys::Key k) { typed.push_back({Event::Kind::key, k}); }
+
+    static std::string contents(std::FILE* f)
+    {
+        std::fflush(f);
+        std::rewind(f);
+        std::string s;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            s.append(buf, n);
+        return s;
+    }
+    std::string stdout_text() { return contents(out); }
+    std::string stderr_text() { return contents(err); }
+};

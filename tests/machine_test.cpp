@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "display/console.h"
+#include "display/graphics.h"
+#include "display/graphmode.h"
+#include "fixture.h"
+#include "view/draw3d.h"
+#include "view/viewing.h"
+
+namespace {
+
+int lit(const raster::Page& p)
+{
+    int n = 0;
+    for (auto c : p)
+        n += c != 0;
+    return n;
+}
+
+TEST(Graphics, OpeningClearsBothPagesAndShowsPageZero)
+{
+    TestMachine t;
+    Machine& m = machine();
+    m.pages[1][5] = 3;
+    opengraph();
+    EXPECT_TRUE(m.graphics);
+    EXPECT_EQ(m.active, 0);
+    EXPECT_EQ(m.visual, 0);
+    EXPECT_EQ(m.colour, 15);
+    EXPECT_EQ(lit(m.pages[0]) + lit(m.pages[1]), 0);
+    EXPECT_EQ(d, 50);
+    EXPECT_EQ(c1, 320);
+    EXPECT_EQ(c2, 175);
+}
+
+TEST(Graphics, PagesAreIndependentAndAFlipClearsOnlyTheDrawingPage)
+{
+    TestMachine t;
+    Machine& m = machine();
+    opengraph();
+    change_screen();
+    const int first = m.active;  // the page this frame draws on
+    EXPECT_EQ(m.visual, 1 - first);
+    pc::putpixel(10, 10, 15);
+    EXPECT_EQ(m.pages[std::size_t(first)][10 * 640 + 10], 15);
+    EXPECT_EQ(lit(m.pages[std::size_t(1 - first)]), 0);
+
+    change_screen();  // the frame just drawn is shown; the other page is cleared
+    EXPECT_EQ(m.visual, first);
+    EXPECT_EQ(m.active, 1 - first);
+    EXPECT_EQ(m.pages[std::size_t(first)][10 * 640 + 10], 15);
+    pc::putpixel(20, 20, 15);
+    change_screen();
+    EXPECT_EQ(lit(m.pages[std::size_t(first)]), 0);
+    EXPECT_EQ(lit(m.pages[std::size_t(1 - first)]), 1);
+}
+
+TEST(Graphics, PageCounterAlternatesAcrossItsWrap)
+{
+    // The counter is the run's: 65,538 flips take it past 32767 and round again.
+    TestMachine t;
+    t.fake->keep = false;
+    Machine& m = machine();
+    opengraph();
+    int previous = -1;
+    for (int i = 0; i < 65538; ++i) {
+        change_screen();
+        ASSERT_NE(m.active, previous) << "flip " << i;
+        ASSERT_EQ(m.visual, 1 - m.active);
+        previous = m.active;
+    }
+}
+
+TEST(Graphics, PointsOnTheDrawingPageAtTheirTruncatedPixels)
+{
+    TestMachine t;
+    Machine& m = machine();
+    opengraph();
+    coeff(50, 30, 50);
+    putpixel_3d(10, 0, 0, 15);
+    EXPECT_EQ(m.pages[0][168 * 640 + 314], 15);
+    EXPECT_EQ(lit(m.pages[0]), 1);
+
+    // line_3d is moveto_3d then lineto_3d, and leaves the position at its end.
+    raster::Page by_parts{};
+    m.pages[0].fill(0);
+    moveto_3d(0, 0, 0);
+    lineto_3d(20, 0, 25);
+    lineto_3d(0, 20, 25);
+    by_parts = m.pages[0];
+    m.pages[0].fill(0);
+    line_3d(0, 0, 0, 20, 0, 25);
+    lineto_3d(0, 20, 25);
+    EXPECT_EQ(m.pages[0], by_parts);
+}
+
+TEST(Graphics, FailingToOpenEndsTheRunAtTheNextOperation)
+{
+    ::Setup s;
+    s.graphics_unavailable = "cannot open graphics: no display";
+    TestMachine t(std::move(s));
+    opengraph();  // the failure is not reported here
+    try {
+        pc::setcolor(15);
+        FAIL() << "setcolor went on without graphics";
+    } catch (const Exit& e) {
+        EXPECT_EQ(e.status, 255);
+    }
+    EXPECT_EQ(t.stdout_text(), "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
+    EXPECT_EQ(t.stderr_text(), "vantrel: setcolor: cannot open graphics: no display\n");
+}
+
+TEST(Keyboard, ExtendedKeysGiveZeroThenTheirScanCodeUnseenByTheKeyTest)
+{
+    TestMachine t;
+    t.type(keys::extended(keys::scan::up));
+    t.type({'x', 45});
+    machine().next_refresh();  // the keys arrive at a refresh
+    EXPECT_TRUE(pc::bioskey(1));
+    EXPECT_EQ(pc::getch(), 0);
+    EXPECT_TRUE(pc::bioskey(1));  // the x waits; the held scan code does not count
+    EXPECT_EQ(pc::getch(), 72);
+    EXPECT_EQ(pc::getch(), 'x');
+    EXPECT_FALSE(pc::bioskey(1));
+}
+
+TEST(Keyboard, TypeAheadIsKeptUpToFifteenKeys)
+{
+    TestMachine t;
+    for (int i = 0; i < 20; ++i)
+        t.type({uint8_t('a' + i), 0});
+    machine().next_refresh();
+    std::string got;
+    while (pc::bioskey(1))
+        got += char(pc::getch());
+    EXPECT_EQ(got, "abcdefghijklmno");
+}
+
+TEST(Keyboard, ScriptPressesKeysJustBeforeTheirKeyTest)
+{
+    ::Setup s;
+    s.scripted = true;
+    s.script = {{0, {'a', 30}}, {3, {'b', 48}}, {3, {'c', 46}}, {9, {'d', 32}}};
+    TestMachine t(std::move(s));
+    EXPECT_TRUE(pc::bioskey(1));  // test 1: 'a' was pressed at start
+    EXPECT_EQ(pc::getch(), 'a');
+    EXPECT_FALSE(pc::bioskey(1));  // test 2
+    EXPECT_TRUE(pc::bioskey(1));   // test 3
+    EXPECT_EQ(pc::getch(), 'b');
+    EXPECT_EQ(pc::getch(), 'c');
+    // A wait with an empty buffer presses the next key at once.
+    EXPECT_EQ(pc::getch(), 'd');
+    EXPECT_FALSE(pc::bioskey(1));
+    // Once the script is used up, getch goes on at once, as at the end of input.
+    EXPECT_EQ(pc::getch(), -1);
+    EXPECT_EQ(pc::getch(), -1);
+}
+
+TEST(Keyboard, AWaitWithoutAKeyboardEndsAtOnceAndIsShownForASecond)
+{
+    TestMachine t({}, /*keyboard=*/false);
+    const int64_t before = machine().refresh();
+    EXPECT_EQ(pc::getch(), -1);
+    EXPECT_EQ(machine().refresh() - before, 1 + timing::Clock::refreshes(1.0));
+}
+
+TEST(Console, PutsWritesStandardOutputAndTheTextScreenUnlessRedirected)
+{
+    for (bool redirected : {false, true}) {
+        ::Setup s;
+        s.out_redirected = redirected;
+        TestMachine t(std::move(s));
+        pc::clrscr();
+        pc::puts("The Vantrel show");
+        pc::puts("Thanks");
+        EXPECT_EQ(t.stdout_text(), "The Vantrel show\nThanks\n");
+        Machine& m = machine();
+        EXPECT_EQ(m.text.line(0), redirected ? "" : "The Vantrel show");
+        EXPECT_EQ(m.text.line(1), redirected ? "" : "Thanks");
+        pc::clrscr();
+        EXPECT_EQ(m.text.line(0), "");
+        EXPECT_EQ(m.text.cursor_row(), 0);
+    }
+}
+
+TEST(Refresh, TheScreenIsShownAtRefreshesOnlyWhenItChanged)
+{
+    TestMachine t;
+    Machine& m = machine();
+    pc::puts("title");
+    m.next_refresh();  // the text screen
+    m.next_refresh();  // nothing new
+    ASSERT_EQ(t.shown.size(), 1u);
+    EXPECT_TRUE(t.shown[0].text);
+
+    opengraph();
+    pc::circle(100, 100, 50);  // on the shown page
+    change_screen();           // the refresh shows the circle, then the flip takes effect
+    ASSERT_EQ(t.shown.size(), 2u);
+    EXPECT_FALSE(t.shown[1].text);
+    EXPECT_GT(lit(t.shown[1].pixels), 0);
+    pc::putpixel(1, 1, 15);  // drawn on the hidden page: nothing to show
+    change_screen();         // the empty page that was flipped to
+    ASSERT_EQ(t.shown.size(), 3u);
+    EXPECT_EQ(lit(t.shown[2].pixels), 0);
+    change_screen();  // the frame with the pixel
+    ASSERT_EQ(t.shown.size(), 4u);
+    EXPECT_EQ(lit(t.shown[3].pixels), 1);
+}
+
+TEST(Refresh, KeyTestsPaceDrawingOnTheShownPage)
+{
+    TestMachine t;
+    opengraph();
+    const int64_t start = machine().refresh();
+    for (int i = 0; i < timing::passes_per_refresh * 3; ++i) {
+        pc::putpixel(int16_t(i % 640), int16_t(i / 640), 15);
+        pc::bioskey(1);
+    }
+    EXPECT_EQ(machine().refresh() - start, 3);
+    EXPECT_EQ(t.shown.size(), 3u);
+}
+
+}  // namespace
