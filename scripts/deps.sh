@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building (and, with --tests, testing)
+# Vantrel needs, when any are missing. Uses sudo when not run as root.
+set -euo pipefail
+
+build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-dev libgif-dev
+       console-setup-linux)
+tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick tmux gifsicle)
+
+want=("${build[@]}")
+[[ "${1:-}" == "--tests" ]] && want+=("${tests[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
