@@ -8,6 +8,7 @@
 #include "app/main.h"
 #include "display/frames.h"
 #include "display/options.h"
+#include "display/record.h"
 #include "display/services.h"
 #include "display/target.h"
 
@@ -40,9 +41,17 @@ void open_display(const Options& o, Setup& setup)
         setup.target = open_terminal(why);
         break;
     case Options::Display::headless:
-    case Options::Display::automatic:
         setup.target = open_headless(why);
         break;
+    case Options::Display::automatic: {
+        std::string no_terminal;
+        setup.target = open_window(why);
+        if (!setup.target)
+            setup.target = open_terminal(no_terminal);
+        if (!setup.target)
+            why += "; " + no_terminal;
+        break;
+    }
     }
     if (!setup.target) {
         setup.graphics_unavailable = "cannot open graphics: " + why;
@@ -78,15 +87,22 @@ int main(int argc, char** argv)
             return bad_usage("cannot write pictures to " + o.frames + ": " + why);
         setup.sinks.push_back(std::move(frames));
     }
-    if (!o.record.empty())
-        return bad_usage("recording is not available in this build");
+    if (!o.record.empty()) {
+        auto recording = open_recording(o.record, o.speed.value_or(1), why);
+        if (!recording)
+            return bad_usage("cannot record to " + o.record + ": " + why);
+        setup.sinks.push_back(std::move(recording));
+    }
     setup.scripted = o.scripted;
     setup.script = std::move(o.script);
-    setup.speed = o.speed.value_or(0);
     setup.in_redirected = !isatty(STDIN_FILENO);
     setup.out_redirected = redirected(STDOUT_FILENO);
     setup.out_is_terminal = isatty(STDOUT_FILENO);
     open_display(o, setup);
+    // A display a person watches keeps the PC's pace; a headless run goes as
+    // fast as it can unless asked otherwise.
+    const bool watched = o.display != Options::Display::headless && setup.graphics_unavailable.empty();
+    setup.speed = o.speed.value_or(watched ? 1 : 0);
 
     catch_signals();
     install(std::make_unique<Machine>(std::move(setup)));
