@@ -102,8 +102,23 @@ void Machine::present()
         picture.palette = &palette;
     }
     setup_.target->present(picture);
+    target_graphics_ = graphics;
     for (auto& sink : setup_.sinks)
         sink->frame(picture, clock_.refresh());
+}
+
+// Lines and clearing reach the terminal at once, pictures only at the next
+// refresh. After closegraph the target leaves the picture before either, or
+// the farewell would land on the picture's screen rather than the text's.
+void Machine::show_text_now()
+{
+    if (graphics || !target_graphics_ || !setup_.out_is_terminal)
+        return;
+    Picture picture;
+    picture.text = &text;
+    picture.palette = &palette;
+    setup_.target->present(picture);
+    target_graphics_ = false;
 }
 
 void Machine::next_refresh()
@@ -246,10 +261,15 @@ int Machine::read_stdin()
 
 // --- output ---------------------------------------------------------------
 
-void Machine::write_out(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), setup_.out); }
+void Machine::write_out(std::string_view bytes)
+{
+    show_text_now();
+    std::fwrite(bytes.data(), 1, bytes.size(), setup_.out);
+}
 
 void Machine::clear_terminal()
 {
+    show_text_now();
     if (setup_.out_is_terminal)
         clear_terminal_screen(setup_.out);
 }

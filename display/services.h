@@ -102,6 +102,7 @@ public:
 
 private:
     void present();
+    void show_text_now();
     void pump_events();
     void press_due_keys();
     int end_of_input();
@@ -112,6 +113,7 @@ private:
     timing::Clock clock_;
     timing::Pacer pacer_;
     bool changed_ = true;
+    bool target_graphics_ = false;  // the target last showed a graphics page
     int pending_flip_ = -1;
     bool opened_ = false;  // initgraph succeeded and closegraph has not been called
 

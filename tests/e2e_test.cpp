@@ -116,12 +116,20 @@ TEST(Run, BadInputStopsBeforeAnythingRuns)
 
 TEST(Run, GraphicsThatCannotOpenEndTheRunWithTheMessage)
 {
-    // A window where no display can be reached.
-    RunResult r = run(vantrel, {"--window"}, "", {"DISPLAY", "WAYLAND_DISPLAY"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, title + failure);
-    EXPECT_NE(r.err.find("cannot open graphics"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } table[] = {
+        {{"--window"}, "cannot open graphics"},  // where no display can be reached
+        {{"--tty"}, "no terminal to draw in"},   // without a controlling terminal
+    };
+    for (const auto& row : table) {
+        RunResult r = run(vantrel, row.args, "", {"DISPLAY", "WAYLAND_DISPLAY"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, title + failure);
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 TEST(Run, TraceShowsEveryCallInOrder)

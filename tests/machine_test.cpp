@@ -183,6 +183,28 @@ TEST(Console, PutsWritesStandardOutputAndTheTextScreenUnlessRedirected)
     }
 }
 
+TEST(Console, AfterClosegraphTheTextScreenIsShownBeforeLinesReachTheTerminal)
+{
+    // The lines go to the terminal at once; were the picture still up, they
+    // would be written on it. Redirected lines go elsewhere: no hurry there.
+    for (bool terminal : {true, false}) {
+        ::Setup s;
+        s.out_is_terminal = terminal;
+        TestMachine t(std::move(s));
+        opengraph();
+        change_screen();
+        change_screen();
+        ASSERT_FALSE(t.shown.back().text);
+        pc::closegraph();
+        pc::clrscr();
+        EXPECT_EQ(t.shown.back().text, terminal);
+        pc::puts("Thanks");
+        EXPECT_EQ(t.shown.back().text, terminal);
+        machine().next_refresh();  // the refresh shows the farewell all the same
+        EXPECT_TRUE(t.shown.back().text);
+    }
+}
+
 TEST(Refresh, TheScreenIsShownAtRefreshesOnlyWhenItChanged)
 {
     TestMachine t;

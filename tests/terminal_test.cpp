@@ -1,0 +1,113 @@
+// The terminal display's parts that need no terminal: the key table, the
+// picture's place, and the braille dots.
+#include <gtest/gtest.h>
+
+#include <curses.h>
+
+#include <bit>
+
+#include "display/targets/terminal.h"
+
+namespace {
+
+using keys::Key;
+
+TEST(TerminalKeys, CursesCodesGiveThePcKeystrokes)
+{
+    const struct {
+        int code;
+        bool function_key;
+        Key key;
+    } table[] = {
+        {'a', false, {'a', 30}},        {'A', false, {'A', 30}},        {'?', false, {'?', 53}},
+        {' ', false, {' ', 57}},        {'~', false, {'~', 41}},        {'\n', false, {13, 28}},
+        {'\r', false, {13, 28}},        {KEY_ENTER, true, {13, 28}},    {27, false, {27, 1}},
+        {127, false, {8, 14}},          {8, false, {8, 14}},            {KEY_BACKSPACE, true, {8, 14}},
+        {'\t', false, {9, 15}},         {KEY_BTAB, true, {0, 15}},      {1, false, {1, 30}},
+        {26, false, {26, 44}},          {0, false, {0, 3}},             {29, false, {29, 27}},
+        {KEY_UP, true, {0, 72}},        {KEY_DOWN, true, {0, 80}},      {KEY_LEFT, true, {0, 75}},
+        {KEY_RIGHT, true, {0, 77}},     {KEY_HOME, true, {0, 71}},      {KEY_END, true, {0, 79}},
+        {KEY_PPAGE, true, {0, 73}},     {KEY_NPAGE, true, {0, 81}},     {KEY_IC, true, {0, 82}},
+        {KEY_DC, true, {0, 83}},        {KEY_SRIGHT, true, {0, 77}},    {KEY_SR, true, {0, 72}},
+        {KEY_F(1), true, {0, 59}},      {KEY_F(10), true, {0, 68}},     {KEY_F(11), true, {0, 133}},
+        {KEY_F(12), true, {0, 134}},    {KEY_F(13), true, {0, 84}},     {KEY_F(24), true, {0, 136}},
+        {KEY_F(25), true, {0, 94}},     {KEY_F(36), true, {0, 138}},    {KEY_F(49), true, {0, 104}},
+        {KEY_F(60), true, {0, 140}},    {0xe9, false, {0xe9, 0}},       {0x2603, false, {'?', 0}},
+        // A character whose value is also a KEY_ code is still the character.
+        {KEY_UP, false, {'?', 0}},
+    };
+    for (const auto& row : table) {
+        auto k = terminal::pc_key(row.code, row.function_key);
+        ASSERT_TRUE(k) << row.code;
+        EXPECT_EQ(int(k->ascii), int(row.key.ascii)) << row.code;
+        EXPECT_EQ(int(k->scan), int(row.key.scan)) << row.code;
+    }
+    for (int code : {KEY_RESIZE, KEY_MOUSE, KEY_F(61)})
+        EXPECT_FALSE(terminal::pc_key(code, true)) << code;
+}
+
+TEST(TerminalFit, FourByThreeCentredOrTooSmall)
+{
+    const struct {
+        int columns, lines;
+        terminal::Fit fit;
+    } table[] = {
+        {80, 24, {8, 0, 64, 24, false}},       // as tall as it goes, bars at the sides
+        {100, 30, {10, 0, 80, 30, false}},
+        {200, 60, {20, 0, 160, 60, false}},
+        {80, 60, {0, 15, 80, 30, false}},      // a narrow terminal: bars above and below
+        {15, 6, {1, 0, 13, 5, true}},
+        {1, 1, {0, 0, 0, 0, true}},            // nothing breaks down to one cell
+        {0, 0, {0, 0, 0, 0, true}},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(terminal::fit(row.columns, row.lines), row.fit) << row.columns << "x" << row.lines;
+    }
+}
+
+int lit_dots(const std::vector<uint8_t>& cells)
+{
+    int n = 0;
+    for (uint8_t c : cells)
+        n += std::popcount(c);
+    return n;
+}
+
+TEST(TerminalDots, EveryLitPixelSetsItsDot)
+{
+    // A single pixel anywhere lights exactly one dot, at every size down
+    // to the smallest picture and up past the page's own resolution.
+    for (auto [columns, rows] : {std::pair{64, 24}, {160, 60}, {16, 6}, {400, 150}}) {
+        for (auto [x, y] : {std::pair{0, 0}, {639, 349}, {320, 175}, {1, 348}, {638, 1}}) {
+            raster::Page page{};
+            page[std::size_t(y) * raster::width + std::size_t(x)] = 15;
+            std::vector<uint8_t> cells;
+            terminal::dots(page, columns, rows, cells);
+            ASSERT_EQ(cells.size(), std::size_t(columns * rows));
+            if (columns * 2 <= raster::width && rows * 4 <= raster::height)
+                EXPECT_EQ(lit_dots(cells), 1) << columns << "x" << rows << " pixel " << x << "," << y;
+            else
+                EXPECT_GE(lit_dots(cells), 1) << columns << "x" << rows << " pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST(TerminalDots, CornersAndAThinLineLandWhereTheyBelong)
+{
+    raster::Page page{};
+    page[0] = 15;                                 // top left: dot 1 of the first cell
+    page[349 * raster::width + 639] = 15;         // bottom right: dot 8 of the last cell
+    for (int x = 0; x < raster::width; ++x)       // a one-pixel line across the middle
+        page[175 * raster::width + std::size_t(x)] = 15;
+    std::vector<uint8_t> cells;
+    terminal::dots(page, 64, 24, cells);
+    EXPECT_EQ(cells.front(), 0x01);
+    EXPECT_EQ(cells.back(), 0x80);
+    // Row 175 of 350 is dot row 48 of 96: the top dots of cell row 12, in
+    // every cell, however much the page is shrunk.
+    for (int c = 0; c < 64; ++c)
+        EXPECT_EQ(cells[12 * 64 + std::size_t(c)], 0x09) << c;
+    EXPECT_EQ(lit_dots(cells), 2 + 128);
+}
+
+}  // namespace
