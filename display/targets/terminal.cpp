@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -174,11 +175,6 @@ std::optional<keys::Key> pc_key(int code, bool function_key)
 
 namespace {
 
-volatile std::sig_atomic_t stop_asked = 0;
-volatile std::sig_atomic_t continued = 0;
-extern "C" void on_stop(int) { stop_asked = 1; }
-extern "C" void on_continue(int) { continued = 1; }
-
 // A signal's handling, put back as it was when this goes.
 class Handling {
 public:
@@ -197,6 +193,45 @@ public:
 private:
     int sig_;
     struct sigaction saved_{};
+};
+
+// Stops the process as Ctrl+Z does without a handler; returns when continued.
+void stop_here()
+{
+    Handling plain(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // a handler runs with its signal held
+    std::raise(SIGTSTP);
+}
+
+class Terminal;
+// The terminal that Ctrl+Z suspends; set while one is open.
+Terminal* suspendable = nullptr;
+volatile std::sig_atomic_t continued = 0;
+extern "C" void on_stop(int);
+extern "C" void on_continue(int) { continued = 1; }
+
+// Ctrl+Z waits while the terminal is being worked on: its handler works on
+// it too, so it may only run between the terminal's operations.
+class HoldStop {
+public:
+    HoldStop()
+    {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        pthread_sigmask(SIG_BLOCK, &stop, &saved_);
+    }
+    ~HoldStop() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    HoldStop(const HoldStop&) = delete;
+    HoldStop& operator=(const HoldStop&) = delete;
+    // The signals as they were outside: for waiting with Ctrl+Z open.
+    const sigset_t& outside() const { return saved_; }
+
+private:
+    sigset_t saved_{};
 };
 
 struct CloseFile {
@@ -220,10 +255,11 @@ constexpr const char* too_small = "terminal too small";
 
 class Terminal final : public Target {
 public:
-    // Takes the terminal over; `why` says what failed when screen() is null.
+    // Takes the terminal over; `why` says what failed when it could not.
     Terminal(std::unique_ptr<std::FILE, CloseFile> tty, const char* term, std::string& why)
         : tty_(std::move(tty)), fd_(fileno(tty_.get()))
     {
+        HoldStop hold;
         {
             // curses catches Ctrl+C and kill for itself when nobody else
             // does; the run's own handling must stay the only one.
@@ -261,6 +297,7 @@ public:
         // Until a picture comes, the terminal shows the program's lines.
         endwin();
         enter_text_mode();
+        suspendable = this;
     }
 
     bool opened() const { return screen_ != nullptr; }
@@ -269,12 +306,15 @@ public:
     {
         if (!screen_)
             return;
+        HoldStop hold;
+        suspendable = nullptr;
         set_term(screen_.get());
         leave();
     }
 
     void present(const Picture& picture) override
     {
+        HoldStop hold;
         set_term(screen_.get());
         if (picture.text_mode()) {
             if (graphics_) {
@@ -296,6 +336,7 @@ public:
 
     void poll(std::vector<Event>& events) override
     {
+        HoldStop hold;
         set_term(screen_.get());
         read_keys();
         events.insert(events.end(), queued_.begin(), queued_.end());
@@ -304,12 +345,29 @@ public:
 
     void wait(std::chrono::milliseconds timeout) override
     {
+        HoldStop hold;
         set_term(screen_.get());
         read_keys();
         if (!queued_.empty())
             return;
         pollfd p{fd_, POLLIN, 0};
-        ::poll(&p, 1, int(timeout.count()));  // a signal ends it early, as it should
+        const timespec t{time_t(timeout.count() / 1000), long(timeout.count() % 1000) * 1000000};
+        // Ctrl+Z may come while waiting; any signal ends the wait early, so
+        // that the machine sees Ctrl+C at once.
+        ::ppoll(&p, 1, &t, &hold.outside());
+    }
+
+    // Ctrl+Z: the terminal as it was, stopped until the shell continues us,
+    // then the picture back. Runs in the signal's handler, never during one
+    // of the terminal's own operations.
+    void suspend()
+    {
+        set_term(screen_.get());
+        leave();
+        stop_here();
+        continued = 0;
+        def_shell_mode();  // what the user set meanwhile is what to go back to
+        come_back();
     }
 
     bool has_keyboard() const override { return true; }
@@ -349,17 +407,6 @@ private:
 
     void look_at_signals()
     {
-        if (stop_asked) {
-            stop_asked = 0;
-            leave();
-            {
-                Handling plain(SIGTSTP, SIG_DFL);
-                std::raise(SIGTSTP);  // stopped here until the shell continues us
-            }
-            continued = 0;
-            def_shell_mode();  // what the user set meanwhile is what to go back to
-            come_back();
-        }
         if (continued) {
             // Stopped by someone else: whatever ran meanwhile may have
             // changed the modes and written over the picture.
@@ -451,6 +498,16 @@ private:
     std::vector<uint8_t> drawn_, cells_;
     std::vector<Event> queued_;
 };
+
+extern "C" void on_stop(int)
+{
+    const int saved_errno = errno;
+    if (suspendable)
+        suspendable->suspend();
+    else
+        stop_here();
+    errno = saved_errno;
+}
 
 }  // namespace
 

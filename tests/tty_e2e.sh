@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The real program in a real terminal: a shell in tmux, on a tmux server of
+# its own, typed at with send-keys and read with capture-pane.
+#   tty_e2e.sh path/to/vantrel
+# Exits 77 (skipped) only when tmux is missing.
+set -euo pipefail
+
+vantrel=$(realpath "$1")
+command -v tmux > /dev/null || { echo "tmux is not installed"; exit 77; }
+
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="vantrel-e2e-$$"
+tmx() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() { tmx kill-server 2> /dev/null || true; rm -rf "$work" 2> /dev/null || true; }
+trap cleanup EXIT
+
+screen() { tmx capture-pane -p -t t; }
+show() { echo "--- screen ($1):"; screen | sed 's/^/|/'; }
+fail() { echo "FAIL: $*"; show "at the failure"; exit 1; }
+step() { echo "== $*"; }
+type_line() { tmx send-keys -t t -l "$1"; tmx send-keys -t t Enter; }
+
+# Braille cells on the screen, and the first and last column they take.
+braille() { screen | perl -CSD -ne '$n += () = /[\x{2801}-\x{28FF}]/g; END { print $n + 0, "\n" }'; }
+braille_columns() {
+    screen | perl -CSD -ne '
+        while (/[\x{2801}-\x{28FF}]/g) { my $p = pos() - 1; $f = $p if !defined $f || $p < $f; $l = $p if !defined $l || $p > $l }
+        END { print defined $f ? "$f $l\n" : "-1 -1\n" }'
+}
+
+# Polls `condition` (a shell command) up to `seconds`.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < end)) || fail "waited ${seconds}s for $what"
+        sleep 0.1
+    done
+}
+has_braille() { (($(braille) > ${1:-0})); }
+no_braille() { (($(braille) == 0)); }
+screen_has() { screen | grep -qF -- "$1"; }
+line_is() { [[ "$(screen | sed -n "$1p")" == "$2" ]]; }
+prompt_back() { [[ "$(screen | grep -v '^$' | tail -1)" == '$' ]]; }  # capture-pane drops trailing blanks
+pane_width_is() { [[ "$(tmx display -p -t t '#{pane_width}')" == "$1" ]]; }
+title_on_top() { line_is 1 "The Vantrel show" && line_is 2 "coded by Velkaris" && line_is 3 "e-mail : velkaris@example.org"; }
+
+check_modes() {  # the terminal's modes as they were before the run
+    wait_for 10 "the shell" prompt_back
+    type_line "stty -a > $work/after-$1"
+    wait_for 10 "stty" test -s "$work/after-$1"
+    cmp -s "$work/before" "$work/after-$1" || { diff "$work/before" "$work/after-$1" || true; fail "terminal modes changed ($1)"; }
+}
+check_status() {
+    wait_for 10 "the shell" prompt_back
+    type_line "echo \$? > $work/status-$1"
+    wait_for 10 "the status" test -s "$work/status-$1"
+    [[ "$(cat "$work/status-$1")" == "$2" ]] || fail "exit status $(cat "$work/status-$1"), expected $2 ($1)"
+}
+
+tmx new-session -d -s t -x 100 -y 30 \
+    "exec env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 TERM=\"\$TERM\" PS1='$ ' bash --norc --noprofile"
+tmx set-option -t t history-limit 1000 > /dev/null
+wait_for 10 "the shell" prompt_back
+type_line "stty -a > $work/before"
+wait_for 10 "stty" test -s "$work/before"
+
+# --- a slow run: the title, the picture, resizing, Ctrl+Z, Ctrl+C -----------
+step "title page"
+type_line "$vantrel --tty --speed 0.2"
+wait_for 10 "the title lines on a cleared screen" title_on_top
+show "title page"
+no_braille || fail "a picture on the title page"
+
+step "a scene in braille, fitted 4:3 and centred"
+tmx send-keys -t t x
+wait_for 10 "braille cells" has_braille 20
+show "first scene at 100x30"
+read -r first last <<< "$(braille_columns)"
+# 100 × 30 cells: the picture is 80 × 30, from column 10 to 89.
+((first >= 10 && last <= 89)) || fail "picture outside columns 10..89: $first..$last"
+
+step "resize to 60x20: re-fitted"
+tmx resize-window -t t -x 60 -y 20
+wait_for 10 "a 60-column screen" pane_width_is 60
+sleep 0.5
+show "first scene at 60x20"
+has_braille 10 || fail "no picture after resizing"
+read -r first last <<< "$(braille_columns)"
+# 60 × 20 cells: the picture is 53 × 20, from column 3 to 55.
+((first >= 3 && last <= 55)) || fail "picture outside columns 3..55: $first..$last"
+
+step "resize to 12x4: too small"
+tmx resize-window -t t -x 12 -y 4
+wait_for 10 "the too-small line" line_is 1 "terminal too"
+show "at 12x4"
+no_braille || fail "a picture on a screen too small for one"
+
+step "back to 100x30"
+tmx resize-window -t t -x 100 -y 30
+wait_for 10 "the picture back" has_braille 20
+
+step "Ctrl+Z: the terminal as it was; fg: the picture back"
+tmx send-keys -t t C-z
+wait_for 10 "the job stopped" screen_has "Stopped"
+show "suspended"
+no_braille || fail "the picture stayed on the screen while suspended"
+screen_has "The Vantrel show" || fail "the title lines left the normal screen"
+check_modes suspended
+type_line "fg"
+wait_for 10 "the picture redrawn" has_braille 20
+show "resumed"
+
+step "Ctrl+C: status 130, terminal restored"
+tmx send-keys -t t C-c
+check_status ctrl-c 130
+check_modes ctrl-c
+no_braille || fail "the picture stayed after Ctrl+C"
+screen_has "The Vantrel show" || fail "the title lines are gone from the normal screen"
+
+# --- a run at the PC's pace: an arrow key, the farewell ----------------------
+step "an Up arrow ends the first scene; its scan code ends the second"
+type_line "clear"
+type_line "$vantrel --tty --trace $work/trace"
+wait_for 10 "the title lines" title_on_top
+tmx send-keys -t t x
+wait_for 10 "the first scene" has_braille 20
+tmx send-keys -t t Up
+# The second scene runs its 361 frames (about 5 s) and closes without
+# waiting; the sphere of the third then builds up, untouched by any key.
+wait_for 40 "the sphere of the third scene" has_braille 600
+show "the sphere"
+
+step "the farewell on a cleared screen"
+tmx send-keys -t t a  # ends the third scene
+sleep 0.5
+tmx send-keys -t t b  # and the fourth
+wait_for 20 "Thanks" line_is 1 "Thanks"
+wait_for 10 "the shell" prompt_back
+show "farewell"
+[[ "$(screen | grep -c .)" == 2 ]] || fail "more than the farewell and the prompt on the screen"
+check_status farewell 0
+check_modes farewell
+# Frames of each scene: had the arrow come as Esc [ A, the second scene
+# would have ended after one frame.
+frames=$(awk '/^initgraph/ { n++ } /^setvisualpage/ { f[n]++ } END { print f[1] + 0, f[2] + 0 }' "$work/trace")
+read -r first_frames second_frames <<< "$frames"
+((first_frames < 180 && second_frames == 361)) || fail "frames of the first two scenes: $frames, expected <180 and 361"
+tmx capture-pane -p -t t -S - -E -1 | grep -qF "coded by Velkaris" || fail "the title lines left the scrollback"
+
+# --- ended by a signal: Ctrl+C on the title page, kill during a scene -----------
+for case in INT:title TERM:scene HUP:scene; do
+    sig=${case%:*} when=${case#*:}
+    step "SIG$sig on the $when"
+    type_line "clear"
+    type_line "$vantrel --tty"
+    wait_for 10 "the title lines" title_on_top
+    if [[ $when == scene ]]; then
+        tmx send-keys -t t x
+        wait_for 10 "a scene" has_braille 20
+    fi
+    shell=$(tmx display -p -t t '#{pane_pid}')
+    program=$(ps -o pid= --ppid "$shell" | tr -d ' ')
+    [[ -n "$program" ]] || fail "no program running under the shell"
+    kill "-$sig" "$program"
+    check_status "sig$sig" $((128 + $(kill -l "$sig")))
+    check_modes "sig$sig"
+    no_braille || fail "the picture stayed after SIG$sig"
+    title_on_top || fail "the normal screen is not back after SIG$sig"
+done
+
+echo "PASS"
