@@ -150,21 +150,34 @@ read -r first_frames second_frames <<< "$frames"
 ((first_frames < 180 && second_frames == 361)) || fail "frames of the first two scenes: $frames, expected <180 and 361"
 tmx capture-pane -p -t t -S - -E -1 | grep -qF "coded by Velkaris" || fail "the title lines left the scrollback"
 
+# --- without a UTF-8 locale: the same picture in ASCII ----------------------
+step "ASCII picture under LC_ALL=C"
+type_line "clear"
+type_line "LC_ALL=C $vantrel --tty --speed 0.2"
+wait_for 10 "the title lines" title_on_top
+tmx send-keys -t t x
+ascii_picture() { (($(screen | tr -cd '.:=+*#@-' | wc -c) > 20)); }
+wait_for 10 "an ASCII picture" ascii_picture
+show "ASCII picture"
+no_braille || fail "braille without a UTF-8 locale"
+tmx send-keys -t t C-c
+check_status ascii 130
+check_modes ascii
+
 # --- ended by a signal: Ctrl+C on the title page, kill during a scene -----------
 for case in INT:title TERM:scene HUP:scene; do
     sig=${case%:*} when=${case#*:}
     step "SIG$sig on the $when"
+    rm -f "$work/pid"
     type_line "clear"
-    type_line "$vantrel --tty"
+    # The process id is the shell's that becomes the program.
+    type_line "sh -c 'echo \$\$ > $work/pid; exec $vantrel --tty'"
     wait_for 10 "the title lines" title_on_top
     if [[ $when == scene ]]; then
         tmx send-keys -t t x
         wait_for 10 "a scene" has_braille 20
     fi
-    shell=$(tmx display -p -t t '#{pane_pid}')
-    program=$(ps -o pid= --ppid "$shell" | tr -d ' ')
-    [[ -n "$program" ]] || fail "no program running under the shell"
-    kill "-$sig" "$program"
+    kill "-$sig" "$(cat "$work/pid")"
     check_status "sig$sig" $((128 + $(kill -l "$sig")))
     check_modes "sig$sig"
     no_braille || fail "the picture stayed after SIG$sig"
