@@ -174,6 +174,21 @@ TEST(Scenes, PixelsWhereTheGeometrySaysTheyAre)
     EXPECT_EQ(t.scenes[0].first("setvisualpage"), "setvisualpage 1");
 }
 
+// Every pixel coordinate the run hands to the graphics services, pinned: a
+// change of arithmetic in the scenes or the pipeline that moves one pixel
+// shows here.
+TEST(Scenes, EveryPixelOfTheRunIsPinned)
+{
+    Traced t = traced_run({});
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : t.trace) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    EXPECT_EQ(t.trace.size(), 8468848u);
+    EXPECT_EQ(h, 0x1f3a5ffe2023d0feull) << std::hex << h;
+}
+
 TEST(Scenes, KeysEndScenesAsThePcDid)
 {
     const struct {
