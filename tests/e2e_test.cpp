@@ -264,4 +264,18 @@ TEST(Frames, AKeyDuringTheFirstFrameShowsNoneOfTheScene)
     EXPECT_EQ(count_files(dir), 4);
 }
 
+TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
+{
+    std::string dir = temp_dir();
+    ::mkdir((dir + "/000003.png").c_str(), 0700);  // in the way of the third picture
+    RunResult frames = run(vantrel, {"--headless", "--frames", dir});
+    EXPECT_EQ(frames.status, 1);
+    EXPECT_NE(frames.err.find("cannot write " + dir + "/000003.png"), std::string::npos) << frames.err;
+    EXPECT_EQ(count_files(dir), 3);  // nothing after the failure
+
+    RunResult trace = run(vantrel, {"--headless", "--trace", "/dev/full"});
+    EXPECT_EQ(trace.status, 1);
+    EXPECT_NE(trace.err.find("cannot write trace /dev/full"), std::string::npos) << trace.err;
+}
+
 }  // namespace
