@@ -46,14 +46,25 @@ Rect changed(const raster::Page& a, const raster::Page& b)
         return r;
     while (std::memcmp(row(a, bottom), row(b, bottom), W) == 0)
         --bottom;
+    // Eight pixels at a time where they agree: most of a row does.
+    auto same8 = [](const uint8_t* p, const uint8_t* q) {
+        uint64_t u, v;
+        std::memcpy(&u, p, 8);
+        std::memcpy(&v, q, 8);
+        return u == v;
+    };
     int left = W, right = -1;
     for (int y = top; y <= bottom; ++y) {
         const uint8_t *p = row(a, y), *q = row(b, y);
         int x = 0;
+        while (x + 8 <= left && same8(p + x, q + x))
+            x += 8;
         while (x < left && p[x] == q[x])
             ++x;
         left = std::min(left, x);
         x = W - 1;
+        while (x - 7 > right && same8(p + x - 7, q + x - 7))
+            x -= 8;
         while (x > right && p[x] == q[x])
             --x;
         right = std::max(right, x);
