@@ -7,11 +7,12 @@ vantrel=$1
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
 
 work=$(mktemp -d)
-sock="vantrel-headless-$$"
+sock=""
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 start() {  # start NAME: run the program in a fresh pane, stty before and after
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  [[ -n $sock ]] && tmux -L "$sock" kill-server 2>/dev/null || true
+  sock="vantrel-headless-$$-$1"  # a server of its own: the last one may still be going away
   tmux -L "$sock" -f /dev/null new-session -d -x 90 -y 30 \
     "stty -a > $work/$1.before; $vantrel --headless; echo \$? > $work/$1.status; stty -a > $work/$1.after; sleep 30"
 }
