@@ -44,6 +44,11 @@ no_braille() { (($(braille) == 0)); }
 screen_has() { screen | grep -qF -- "$1"; }
 line_is() { [[ "$(screen | sed -n "$1p")" == "$2" ]]; }
 prompt_back() { [[ "$(screen | grep -v '^$' | tail -1)" == '$' ]]; }  # capture-pane drops trailing blanks
+picture_within() {  # the picture is there, and only between these columns
+    local first last
+    read -r first last <<< "$(braille_columns)"
+    (($(braille) > 10 && first >= $1 && last <= $2))
+}
 pane_width_is() { [[ "$(tmx display -p -t t '#{pane_width}')" == "$1" ]]; }
 title_on_top() { line_is 1 "The Vantrel show" && line_is 2 "coded by Velkaris" && line_is 3 "e-mail : velkaris@example.org"; }
 
@@ -85,12 +90,9 @@ read -r first last <<< "$(braille_columns)"
 step "resize to 60x20: re-fitted"
 tmx resize-window -t t -x 60 -y 20
 wait_for 10 "a 60-column screen" pane_width_is 60
-sleep 0.5
-show "first scene at 60x20"
-has_braille 10 || fail "no picture after resizing"
-read -r first last <<< "$(braille_columns)"
 # 60 × 20 cells: the picture is 53 × 20, from column 3 to 55.
-((first >= 3 && last <= 55)) || fail "picture outside columns 3..55: $first..$last"
+wait_for 10 "the picture within columns 3..55" picture_within 3 55
+show "first scene at 60x20"
 
 step "resize to 12x4: too small"
 tmx resize-window -t t -x 12 -y 4
