@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/main.h"
@@ -98,6 +99,9 @@ int main(int argc, char** argv)
     setup.in_redirected = !isatty(STDIN_FILENO);
     setup.out_redirected = redirected(STDOUT_FILENO);
     setup.out_is_terminal = isatty(STDOUT_FILENO);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> terminal(
+        setup.out_is_terminal ? nullptr : std::fopen("/dev/tty", "w"), [](std::FILE* f) { return f ? std::fclose(f) : 0; });
+    setup.terminal = terminal.get();
     open_display(o, setup);
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.

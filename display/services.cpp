@@ -110,9 +110,9 @@ void Machine::present()
 // Lines and clearing reach the terminal at once, pictures only at the next
 // refresh. After closegraph the target leaves the picture before either, or
 // the farewell would land on the picture's screen rather than the text's.
-void Machine::show_text_now()
+void Machine::show_text_now(bool reaches_terminal)
 {
-    if (graphics || !target_graphics_ || !setup_.out_is_terminal)
+    if (graphics || !target_graphics_ || !reaches_terminal)
         return;
     Picture picture;
     picture.text = &text;
@@ -270,13 +270,18 @@ int Machine::read_stdin()
 
 void Machine::write_out(std::string_view bytes)
 {
-    show_text_now();
+    show_text_now(setup_.out_is_terminal);
     std::fwrite(bytes.data(), 1, bytes.size(), setup_.out);
 }
 
 void Machine::clear_terminal()
 {
-    show_text_now();
-    if (setup_.out_is_terminal)
-        clear_terminal_screen(setup_.out);
+    // The PC cleared its screen whatever became of standard output: with
+    // output redirected, the terminal the program runs in is cleared all
+    // the same, and nothing reaches the file.
+    std::FILE* terminal = setup_.out_is_terminal ? setup_.out : setup_.terminal;
+    if (!terminal)
+        return;
+    show_text_now(true);
+    clear_terminal_screen(terminal);
 }

@@ -45,6 +45,9 @@ struct Setup {
     bool in_redirected = false;
     bool out_redirected = false;
     bool out_is_terminal = false;
+    // The controlling terminal, for clearing it when standard output is
+    // redirected; null when there is none.
+    std::FILE* terminal = nullptr;
 };
 
 class Machine {
@@ -103,7 +106,7 @@ public:
 
 private:
     void present();
-    void show_text_now();
+    void show_text_now(bool reaches_terminal);
     void pump_events();
     void press_due_keys();
     int end_of_input();

@@ -10,11 +10,11 @@ work=$(mktemp -d)
 sock=""
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-start() {  # start NAME: run the program in a fresh pane, stty before and after
+start() {  # start NAME [REDIRECT]: run the program in a fresh pane, stty before and after
   [[ -n $sock ]] && tmux -L "$sock" kill-server 2>/dev/null || true
   sock="vantrel-headless-$$-$1"  # a server of its own: the last one may still be going away
   tmux -L "$sock" -f /dev/null new-session -d -x 90 -y 30 \
-    "stty -a > $work/$1.before; $vantrel --headless; echo \$? > $work/$1.status; stty -a > $work/$1.after; sleep 30"
+    "echo 'before the run'; stty -a > $work/$1.before; $vantrel --headless ${2:-}; echo \$? > $work/$1.status; stty -a > $work/$1.after; sleep 30"
 }
 screen() { tmux -L "$sock" capture-pane -p; }
 wait_for() {  # wait_for TEXT: until the screen shows it, for 10 s at most
@@ -37,6 +37,20 @@ wait_file "$work/run.status"
 [[ $(screen | head -n 1) == "Thanks" ]] || fail "farewell not on a cleared screen"
 screen | grep -q x && fail "a key was echoed"
 cmp -s "$work/run.before" "$work/run.after" || fail "terminal modes changed: $(diff "$work/run.before" "$work/run.after")"
+
+# Standard output redirected: the lines go to the file and no control code
+# with them, while the terminal itself is still cleared.
+start redirected "> $work/out.txt"
+sleep 1  # nothing to wait for on the screen: the title went to the file
+for _ in 1 2 3 4 5; do
+  tmux -L "$sock" send-keys x
+  sleep 0.3
+done
+wait_file "$work/redirected.status"
+[[ $(cat "$work/redirected.status") == 0 ]] || fail "status $(cat "$work/redirected.status")"
+printf 'The Vantrel show\ncoded by Velkaris\ne-mail : velkaris@example.org\nThanks\n' | cmp -s - "$work/out.txt" ||
+  fail "redirected output: $(od -c "$work/out.txt" | head)"
+screen | grep -q "before the run" && fail "the terminal was not cleared"
 
 # Ctrl+C at the title page.
 start interrupt
