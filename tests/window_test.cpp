@@ -94,6 +94,10 @@ long misplaced(const Image& window, const Image& frame)
                 const uint8_t* want = frame.at(sx, sy);
                 return got[0] == want[0] && got[1] == want[1] && got[2] == want[2];
             };
+            const bool edge = x == rx - 1 || x == rx || x == rx + rw - 1 || x == rx + rw || y == ry - 1 ||
+                              y == ry || y == ry + rh - 1 || y == ry + rh;
+            if (edge && (rx > 0 || ry > 0))
+                continue;  // where the bars begin is the renderer's rounding
             if (x < rx || y < ry || x >= rx + rw || y >= ry + rh) {
                 bad += got[0] || got[1] || got[2];  // the letterbox is black
                 continue;
@@ -297,6 +301,24 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
     EXPECT_TRUE(v.wrote(title)) << v.out();
     EXPECT_FALSE(v.wrote("Thanks")) << v.out();
     EXPECT_EQ(v.err(), "");
+}
+
+TEST_F(Window, AResizedWindowShowsThePictureAgainBetweenBlackBars)
+{
+    const Image& title_page = headless_frame(title_frame);
+    Live v;
+    ASSERT_NE(v.window(), "") << v.err();
+    ASSERT_TRUE(v.shows(title_page, milliseconds(5000)));
+    // The title page waits for a key: nothing new is presented, the window
+    // shows its last picture again at the new size.
+    for (const char* size : {"1000 500", "500 700"}) {
+        shell("xdotool windowsize --sync " + v.window() + " " + size);
+        auto took = v.shows(title_page, milliseconds(5000));
+        EXPECT_TRUE(took) << "not letterboxed at " << size;
+        if (auto p = v.picture(); p && !took)
+            std::printf("the window is %dx%d\n", p->width, p->height);
+    }
+    EXPECT_FALSE(v.ended());
 }
 
 TEST_F(Window, TypedKeysEndTheScenesAndAltEnterIsNoKey)
