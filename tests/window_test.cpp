@@ -73,9 +73,9 @@ std::optional<Image> read_png(const std::string& path)
 }
 
 // How far a picture of the window is from `frame` shown at 4:3, scaled with
-// sharp pixels and letterboxed: the pixels that match neither the source
-// pixel under them nor a neighbour (renderers round the edges of a stretched
-// pixel differently). -1 when the frame is blank, which would prove nothing.
+// sharp pixels and letterboxed: the pixels that differ from the source pixel
+// under them (renderers may round the borders of stretched pixels either
+// way). -1 when the frame is blank, which would prove nothing.
 long misplaced(const Image& window, const Image& frame)
 {
     int rw = window.width, rh = window.width * 3 / 4;
@@ -102,10 +102,15 @@ long misplaced(const Image& window, const Image& frame)
                 bad += got[0] || got[1] || got[2];  // the letterbox is black
                 continue;
             }
-            const int sx = int((x - rx + 0.5) * frame.width / rw), sy = int((y - ry + 0.5) * frame.height / rh);
+            // The source pixel under this one; at the border between two
+            // stretched pixels, either of them.
+            const double fx = (x - rx + 0.5) * frame.width / rw, fy = (y - ry + 0.5) * frame.height / rh;
+            const int sx = int(fx), sy = int(fy);
+            const int ax = fx - sx < 0.1 ? sx - 1 : fx - sx > 0.9 ? sx + 1 : sx;
+            const int ay = fy - sy < 0.1 ? sy - 1 : fy - sy > 0.9 ? sy + 1 : sy;
             const uint8_t* want = frame.at(sx, sy);
             lit += want[0] || want[1] || want[2];
-            if (!same(sx, sy) && !same(sx, sy - 1) && !same(sx, sy + 1) && !same(sx - 1, sy) && !same(sx + 1, sy))
+            if (!same(sx, sy) && !same(ax, sy) && !same(sx, ay) && !same(ax, ay))
                 ++bad;
         }
     return lit == 0 ? -1 : bad;
@@ -134,8 +139,13 @@ const Image& headless_frame(int n)
 // the window, and the text screen holds what it writes.
 class Live {
 public:
-    explicit Live(std::vector<std::string> args = {}) : dir_(temp_dir())
+    // quiet_input: standard input is a pipe that stays open and says nothing.
+    explicit Live(bool quiet_input = false, std::vector<std::string> args = {}) : dir_(temp_dir())
     {
+        int quiet[2] = {-1, -1};
+        if (quiet_input && pipe(quiet) != 0)
+            std::abort();
+        quiet_ = quiet[1];
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         grantpt(master_);
         unlockpt(master_);
@@ -146,7 +156,7 @@ public:
         if (pid_ == 0) {
             setsid();
             int tty = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
-            dup2(tty, 0);
+            dup2(quiet_input ? quiet[0] : tty, 0);
             dup2(tty, 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
@@ -156,6 +166,8 @@ public:
             execv(vantrel.c_str(), argv.data());
             _exit(127);
         }
+        if (quiet_input)
+            close(quiet[0]);
     }
     ~Live()
     {
@@ -164,6 +176,8 @@ public:
             waitpid(pid_, nullptr, 0);
         }
         close(master_);
+        if (quiet_ >= 0)
+            close(quiet_);
     }
     Live(const Live&) = delete;
     Live& operator=(const Live&) = delete;
@@ -256,6 +270,7 @@ public:
 private:
     std::string dir_;
     int master_ = -1;
+    int quiet_ = -1;
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::string window_;
@@ -293,7 +308,10 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
     if (took)
         std::printf("show_0's last frame %lld ms after the key\n", static_cast<long long>(took->count()));
     std::this_thread::sleep_for(milliseconds(500));
-    EXPECT_EQ(misplaced(*v.picture(), show_0_end), 0) << "show_0 did not wait for a key";
+    auto waiting = v.picture();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(misplaced(*waiting, show_0_end), 0) << "show_0 did not wait for a key";
+    EXPECT_GT(misplaced(*waiting, headless_frame(show_0_last_frame - 1)), 0) << "the comparison sees nothing";
     EXPECT_FALSE(v.ended());
 
     v.close_window();
@@ -359,6 +377,16 @@ TEST_F(Window, ClosingTheWindowWhileASceneAnimatesEndsTheRun)
     v.type("a");
     std::this_thread::sleep_for(milliseconds(700));
     ASSERT_FALSE(v.ended());
+    v.close_window();
+    EXPECT_EQ(v.ended(milliseconds(2000)), 0);
+    EXPECT_EQ(v.err(), "");
+}
+
+TEST_F(Window, ClosingTheWindowWhileTheTitleReadsAQuietPipeEndsTheRun)
+{
+    Live v(true);
+    ASSERT_NE(v.window(), "") << v.err();
+    std::this_thread::sleep_for(milliseconds(300));
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(2000)), 0);
     EXPECT_EQ(v.err(), "");
