@@ -62,13 +62,18 @@ pid=$(pgrep -n -f "^$vantrel --window$")
 printf "  %.4f of a core\n" "$(cpu_share "$pid" 0 10)"
 kill "$pid"; wait 2>/dev/null || true
 
-echo "== a key during show_2 to the end of the run (show_3 then lasts 1.284 s)"
+echo "== from a key to a new picture: show_0 waits at its end, a key starts show_1"
+echo "   (xdotool itself takes about 15 ms, and each look at the window (xwd) about 25 ms)"
 for round in 1 2 3; do
-  "$vantrel" --window --keys 0:a,1:b,2:c </dev/null >/dev/null & pid=$!
+  sleep 30 | script -qfec "exec $vantrel --window" /dev/null >/dev/null & sleep 1
+  pid=$(pgrep -n -f "^$vantrel --window$")
   win=$(xdotool search --sync --onlyvisible --name '^Vantrel$' | head -1)
   xdotool windowfocus --sync "$win"
-  sleep 2
-  t0=$(now); xdotool key z; wait $pid; t1=$(now)
-  printf "  %.3f s, so the key took at most %.0f ms (with the window's closing)\n" \
-    "$(echo "$t1 - $t0" | bc -l)" "$(echo "($t1 - $t0 - 1.284) * 1000" | bc -l)"
+  xdotool key a; sleep 3.5
+  before=$(xwd -id "$win" -silent | md5sum)
+  t0=$(now); xdotool key b
+  while [[ "$(xwd -id "$win" -silent | md5sum)" == "$before" ]]; do :; done
+  t1=$(now)
+  printf "  %.0f ms\n" "$(echo "($t1 - $t0) * 1000" | bc -l)"
+  kill "$pid"; wait 2>/dev/null || true
 done

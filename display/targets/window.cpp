@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -42,6 +43,20 @@ public:
 private:
     bool ok_;
 };
+
+// When the display goes away under a running program (its X server ends),
+// Xlib reports it and ends the process through exit(). Tearing the window
+// down then would talk to a connection that is gone, and crash or hang:
+// while a window is open, such an exit ends the process at once.
+bool window_open = false;
+
+extern "C" void end_without_the_window()
+{
+    if (!window_open)
+        return;
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 // Twice the logical size where the screen has room for it, else the
 // largest 4:3 size that fits.
@@ -84,11 +99,18 @@ public:
             why = std::string("cannot open a window (") + SDL_GetError() + ")";
             return;
         }
+        static const bool registered = std::atexit(end_without_the_window) == 0;
+        (void)registered;
+        window_open = true;
         // Keys are read as keys, never as composed text.
         SDL_StopTextInput();
         SDL_ShowCursor(SDL_DISABLE);
         show();
     }
+
+    ~Window() override { window_open = false; }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     bool opened() const { return texture_ != nullptr; }
 
