@@ -140,7 +140,8 @@ const Image& headless_frame(int n)
 class Live {
 public:
     // quiet_input: standard input is a pipe that stays open and says nothing.
-    explicit Live(bool quiet_input = false, std::vector<std::string> args = {}) : dir_(temp_dir())
+    // display: another X display than the test's own.
+    explicit Live(bool quiet_input = false, const std::string& display = "") : dir_(temp_dir())
     {
         int quiet[2] = {-1, -1};
         if (quiet_input && pipe(quiet) != 0)
@@ -159,10 +160,9 @@ public:
             dup2(quiet_input ? quiet[0] : tty, 0);
             dup2(tty, 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
+            if (!display.empty())
+                setenv("DISPLAY", display.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(vantrel.c_str()), nullptr};
             execv(vantrel.c_str(), argv.data());
             _exit(127);
         }
@@ -199,13 +199,15 @@ public:
     }
 
     // The window, once it is on screen; "" when none came up.
-    std::string window()
+    std::string window(const std::string& display = "")
     {
         if (window_.empty()) {
-            std::string id = shell("timeout 10 xdotool search --sync --onlyvisible --name '^Vantrel$' 2>/dev/null");
+            const std::string on = display.empty() ? "" : "DISPLAY=" + display + " ";
+            std::string id =
+                shell(on + "timeout 10 xdotool search --sync --onlyvisible --name '^Vantrel$' 2>/dev/null");
             window_ = id.substr(0, id.find('\n'));
             if (!window_.empty())
-                shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null");
+                shell(on + "xdotool windowfocus --sync " + window_ + " 2>/dev/null");
         }
         return window_;
     }
@@ -390,6 +392,61 @@ TEST_F(Window, ClosingTheWindowWhileTheTitleReadsAQuietPipeEndsTheRun)
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(2000)), 0);
     EXPECT_EQ(v.err(), "");
+}
+
+// An X server of the test's own, to end under the program's feet.
+class Server {
+public:
+    Server()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[16] = {};
+        ssize_t n = read(fds[0], number, sizeof number - 1);  // written once it accepts clients
+        close(fds[0]);
+        if (n > 0)
+            display_ = ":" + std::string(number, std::size_t(n - 1));
+    }
+    ~Server() { end(); }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+    const std::string& display() const { return display_; }
+    void end()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+TEST_F(Window, ADisplayThatGoesAwayEndsTheRunWithoutHanging)
+{
+    Server x;
+    ASSERT_NE(x.display(), "");
+    Live v(false, x.display());
+    ASSERT_NE(v.window(x.display()), "") << v.err();
+    x.end();
+    EXPECT_EQ(v.ended(milliseconds(3000)), 1);
+    EXPECT_NE(v.err().find("X connection to " + x.display() + " broken"), std::string::npos) << v.err();
 }
 
 TEST_F(Window, ADisplayThatCannotBeReachedTakesTheFailurePath)
