@@ -113,7 +113,9 @@ int main(int argc, char** argv)
         status = e.status;
     }
     try {
-        machine().finish();
+        // What was asked to be kept and could not be is a failure of the run.
+        if (!machine().finish() && status == 0)
+            status = 1;
     } catch (const Exit&) {
     }
     install(nullptr);

@@ -16,13 +16,21 @@ public:
 
     void frame(const Picture& picture, int64_t) override
     {
+        if (!failure_.empty())
+            return;
         char name[32];
         std::snprintf(name, sizeof name, "/%06d.png", ++count_);
-        write_png(dir_ + name, picture.pixels(scratch_), *picture.palette);
+        errno = 0;
+        if (!write_png(dir_ + name, picture.pixels(scratch_), *picture.palette))
+            failure_ = "cannot write " + dir_ + name + (errno ? std::string(": ") + std::strerror(errno) : "") +
+                       "; no further pictures were written";
     }
+
+    std::string failure() const override { return failure_; }
 
 private:
     std::string dir_;
+    std::string failure_;
     int count_ = 0;
     raster::Page scratch_{};
 };

@@ -123,10 +123,7 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
 
 std::string usage_text()
 {
-    std::string s =
-        "usage: vantrel [OPTION]...\n"
-        "The Vantrel show: perspective drawing in four scenes, as a PC with a VGA display showed it.\n"
-        "A key ends a scene; at the end of a scene a key goes on to the next.\n\n";
+    std::string s = "usage: vantrel [OPTION]...\n" + std::string(summary_text) + "\n" + std::string(keys_text) + "\n\n";
     for (const auto& o : option_help) {
         std::string left = "  " + std::string(o.name);
         if (!o.value.empty())
@@ -135,7 +132,20 @@ std::string usage_text()
         s += left.size() < 18 ? std::string(18 - left.size(), ' ') : "\n" + std::string(18, ' ');
         s += std::string(o.text) + "\n";
     }
-    s += "\nExit status: 0 when the demonstration ends or its window is closed; 2 for bad options;\n"
-         "255 when graphics cannot be opened; 128+N when ended by signal N (130 for Ctrl+C).\n";
-    return s;
+    // The exit status, folded at a word within 86 columns.
+    std::string_view rest = exit_status_text;
+    std::string line = "Exit status:";
+    s += "\n";
+    while (!rest.empty()) {
+        std::size_t space = rest.find(' ');
+        std::string_view word = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        if (line.size() + 1 + word.size() > 86) {
+            s += line + "\n";
+            line = word;
+        } else {
+            line += (line.empty() ? "" : " ") + std::string(word);
+        }
+    }
+    return s + line + "\n";
 }

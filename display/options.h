@@ -39,3 +39,12 @@ std::variant<std::vector<ScriptedKey>, std::string> parse_script(std::string_vie
 
 std::string usage_text();
 inline constexpr std::string_view version_text = "vantrel 1.0";
+
+// The words --help and the manual page share.
+inline constexpr std::string_view summary_text =
+    "The Vantrel show: perspective drawing in four scenes, as a PC with a VGA display showed it.";
+inline constexpr std::string_view keys_text = "A key ends a scene; at the end of a scene a key goes on to the next.";
+inline constexpr std::string_view exit_status_text =
+    "0 when the demonstration ends or its window is closed; 1 when a picture, the recording "
+    "or the trace could not be written; 2 for bad options; "
+    "255 when graphics cannot be opened; 128+N when ended by signal N (130 for Ctrl+C).";

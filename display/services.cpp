@@ -124,20 +124,27 @@ void Machine::next_refresh()
     pump_events();
 }
 
-void Machine::finish()
+bool Machine::finish()
 {
     if (finished_)
-        return;
+        return true;
     finished_ = true;
     if (changed_) {
         clock_.advance();
         present();
     }
-    for (auto& sink : setup_.sinks)
+    bool ok = true;
+    for (auto& sink : setup_.sinks) {
         sink->finish(clock_.refresh());
+        if (std::string why = sink->failure(); !why.empty()) {
+            std::fprintf(setup_.err, "vantrel: %s\n", why.c_str());
+            ok = false;
+        }
+    }
     if (auto* t = trace())
-        t->flush();
+        ok = t->flush() && ok;
     std::fflush(setup_.out);
+    return ok;
 }
 
 void Machine::pump_events()

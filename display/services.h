@@ -97,8 +97,9 @@ public:
     // Time: the refresh that ends now, with its picture.
     void next_refresh();
     int64_t refresh() const { return clock_.refresh(); }
-    // The run is over: the last picture is shown and kept.
-    void finish();
+    // The run is over: the last picture is shown and kept. False when
+    // something that should have kept it failed (said on standard error).
+    bool finish();
 
 private:
     void present();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "display/target.h"
 
@@ -12,4 +13,6 @@ public:
     virtual void frame(const Picture& picture, int64_t refresh) = 0;
     // The run ended at refresh `refresh`.
     virtual void finish(int64_t /*refresh*/) {}
+    // Empty while all is well; else what went wrong, in words for the user.
+    virtual std::string failure() const { return {}; }
 };

@@ -13,7 +13,7 @@ std::unique_ptr<Trace> Trace::create(const std::string& path, std::string& why)
     }
     static constexpr std::size_t buffer = 1 << 16;
     std::setvbuf(f, nullptr, _IOFBF, buffer);
-    return std::make_unique<Trace>(f);
+    return std::make_unique<Trace>(f, path);
 }
 
 Trace::~Trace() { std::fclose(file_); }
@@ -40,4 +40,11 @@ void Trace::call(std::string_view name, std::string_view text)
     std::fputc('\n', file_);
 }
 
-void Trace::flush() { std::fflush(file_); }
+bool Trace::flush()
+{
+    if (std::fflush(file_) == 0 && !std::ferror(file_))
+        return true;
+    std::fprintf(stderr, "vantrel: cannot write trace %s: %s\n", path_.c_str(), std::strerror(errno));
+    std::clearerr(file_);
+    return false;
+}

@@ -11,15 +11,17 @@ class Trace {
 public:
     // Null, with the reason in `why`, when the file cannot be created.
     static std::unique_ptr<Trace> create(const std::string& path, std::string& why);
-    explicit Trace(std::FILE* file) : file_(file) {}
+    Trace(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
     ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
     void call(std::string_view name, std::initializer_list<int> args = {});
     void call(std::string_view name, std::string_view text);
-    void flush();
+    // False, with a line on standard error, when the trace could not be written.
+    bool flush();
 
 private:
     std::FILE* file_;
+    std::string path_;
 };

@@ -3,7 +3,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "run.h"
@@ -174,6 +177,21 @@ TEST(Scenes, PixelsWhereTheGeometrySaysTheyAre)
     EXPECT_EQ(t.scenes[0].first("setvisualpage"), "setvisualpage 1");
 }
 
+// Every pixel coordinate the run hands to the graphics services, pinned: a
+// change of arithmetic in the scenes or the pipeline that moves one pixel
+// shows here.
+TEST(Scenes, EveryPixelOfTheRunIsPinned)
+{
+    Traced t = traced_run({});
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : t.trace) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    EXPECT_EQ(t.trace.size(), 8468848u);
+    EXPECT_EQ(h, 0x1f3a5ffe2023d0feull) << std::hex << h;
+}
+
 TEST(Scenes, KeysEndScenesAsThePcDid)
 {
     const struct {
@@ -247,6 +265,117 @@ TEST(Frames, AKeyDuringTheFirstFrameShowsNoneOfTheScene)
     RunResult r = run(vantrel, {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e", "--frames", dir});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(count_files(dir), 4);
+}
+
+TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
+{
+    std::string dir = temp_dir();
+    ::mkdir((dir + "/000003.png").c_str(), 0700);  // in the way of the third picture
+    RunResult frames = run(vantrel, {"--headless", "--frames", dir});
+    EXPECT_EQ(frames.status, 1);
+    EXPECT_NE(frames.err.find("cannot write " + dir + "/000003.png"), std::string::npos) << frames.err;
+    EXPECT_EQ(count_files(dir), 3);  // nothing after the failure
+
+    RunResult trace = run(vantrel, {"--headless", "--trace", "/dev/full"});
+    EXPECT_EQ(trace.status, 1);
+    EXPECT_NE(trace.err.find("cannot write trace /dev/full"), std::string::npos) << trace.err;
+}
+
+// A program on the PATH, or empty when it is not installed.
+std::string on_path(const std::string& name)
+{
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(path, dir, ':'))
+        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0)
+            return dir + "/" + name;
+    return "";
+}
+
+// The frames of a GIF as gifsicle reads them: their delays, in hundredths.
+struct GifInfo {
+    std::vector<int> delays;
+    bool loops_forever = false;
+    bool sixteen_colours = false;
+};
+
+GifInfo gif_info(const std::string& gifsicle, const std::string& file)
+{
+    RunResult r = run(gifsicle, {"--info", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    GifInfo info;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("+ image #") != std::string::npos)
+            info.delays.push_back(0);
+        if (auto at = line.find("delay "); at != std::string::npos && !info.delays.empty())
+            info.delays.back() = int(std::lround(std::stod(line.substr(at + 6)) * 100));
+        info.loops_forever |= line.find("loop forever") != std::string::npos;
+        info.sixteen_colours |= line.find("global color table [16]") != std::string::npos;
+    }
+    return info;
+}
+
+TEST(Recording, TheWholeDemonstrationAsAViewerPlaysIt)
+{
+    const std::string gifsicle = on_path("gifsicle"), convert = on_path("convert");
+    if (gifsicle.empty() || convert.empty())
+        GTEST_SKIP() << "needs gifsicle and ImageMagick: scripts/deps.sh --tests";
+    const std::string dir = temp_dir(), film = dir + "/film.gif";
+    // Standard output on the screen, so that the title and the farewell are
+    // in the pictures; the waits for keys end at once, on the closed input.
+    RunResult r = run("/bin/sh",
+                      {"-c", "exec \"$0\" --headless --frames \"$1/frames\" --record \"$1/film.gif\" </dev/null >/dev/null",
+                       vantrel, dir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    GifInfo info = gif_info(gifsicle, film);
+    EXPECT_TRUE(info.loops_forever);
+    EXPECT_TRUE(info.sixteen_colours);
+    // From the title on: its refresh and a second of wait, then each scene's
+    // refreshes and its wait of one refresh and a second, and the farewell
+    // held a second more. The scenes change the picture at every refresh:
+    // 180 and 361 flips, 198,135 points at 471 a refresh, 90 flips.
+    const int64_t refreshes = 71 + (180 + 71) + (361 + 71) + (198135 / 471 + 71) + (90 + 71);
+    const double expected = double(refreshes) / 70.086 * 100 + 100;
+    int total = 0;
+    std::vector<int> held;  // the frames that last about a second
+    for (std::size_t i = 0; i < info.delays.size(); ++i) {
+        total += info.delays[i];
+        if (info.delays[i] >= 90)
+            held.push_back(int(i));
+        else  // a picture that changed at every refresh, in frames a browser keeps
+            EXPECT_TRUE(info.delays[i] == 2 || info.delays[i] == 3) << "frame " << i << ": " << info.delays[i];
+    }
+    EXPECT_NEAR(total, expected, expected * 0.01);
+    EXPECT_LT(info.delays.size(), 1056u);  // fewer frames than pictures: quick ones merged
+
+    // The held frames are the title, the last picture of each scene and the
+    // farewell, pixel for pixel as the headless pictures have them.
+    const char* pictures[] = {"000001", "000182", "000544", "000965", "001055", "001056"};
+    ASSERT_EQ(held.size(), std::size(pictures));
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        SCOPED_TRACE(pictures[k]);
+        const std::string one = dir + "/held.gif";
+        ASSERT_EQ(run(gifsicle, {"--unoptimize", film, "#" + std::to_string(held[k]), "-o", one}).status, 0);
+        RunResult from_gif = run(convert, {one, "rgb:-"});
+        RunResult from_png = run(convert, {dir + "/frames/" + pictures[k] + ".png", "rgb:-"});
+        ASSERT_EQ(from_png.out.size(), 640u * 350 * 3);
+        EXPECT_TRUE(from_gif.out == from_png.out);
+    }
+    // The title really is on the first picture.
+    const std::string& first = run(convert, {dir + "/frames/000001.png", "rgb:-"}).out;
+    EXPECT_NE(first.find_first_not_of('\0'), std::string::npos);
+}
+
+TEST(Recording, AFailedWriteIsReportedAtTheEnd)
+{
+    RunResult r = run(vantrel, {"--headless", "--record", "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, title + "Thanks\n");
+    EXPECT_EQ(r.err, "vantrel: the recording /dev/full is incomplete: No space left on device\n");
 }
 
 }  // namespace

@@ -195,17 +195,17 @@ TEST(Refresh, TheScreenIsShownAtRefreshesOnlyWhenItChanged)
 
     opengraph();
     pc::circle(100, 100, 50);  // on the shown page
-    change_screen();           // the refresh shows the circle, then the flip takes effect
+    pc::setactivepage(1);
+    pc::putpixel(1, 1, 15);  // on the hidden one: nothing new to show
+    pc::setvisualpage(1);    // the refresh shows the circle, then the flip takes effect
     ASSERT_EQ(t.shown.size(), 2u);
     EXPECT_FALSE(t.shown[1].text);
-    EXPECT_GT(lit(t.shown[1].pixels), 0);
-    pc::putpixel(1, 1, 15);  // drawn on the hidden page: nothing to show
-    change_screen();         // the empty page that was flipped to
+    EXPECT_GT(lit(t.shown[1].pixels), 1);
+    pc::setvisualpage(1);  // the page flipped to, with its pixel
     ASSERT_EQ(t.shown.size(), 3u);
-    EXPECT_EQ(lit(t.shown[2].pixels), 0);
-    change_screen();  // the frame with the pixel
-    ASSERT_EQ(t.shown.size(), 4u);
-    EXPECT_EQ(lit(t.shown[3].pixels), 1);
+    EXPECT_EQ(lit(t.shown[2].pixels), 1);
+    pc::setvisualpage(1);  // nothing changed
+    EXPECT_EQ(t.shown.size(), 3u);
 }
 
 TEST(Refresh, KeyTestsPaceDrawingOnTheShownPage)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, as a packager would, and checks that
+# the program runs from there and that its manual page lists every option of
+# --help.  Arguments: the cmake program and the build folder.
+set -euo pipefail
+cmake=$1 build=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+bin=$prefix/bin/vantrel page=$prefix/share/man/man1/vantrel.1
+[[ -x $bin ]] || { echo "no $bin"; exit 1; }
+[[ -f $page ]] || { echo "no $page"; exit 1; }
+"$bin" --version | grep -q '^vantrel ' || { echo "installed vantrel does not run"; exit 1; }
+
+options=$("$bin" --help | grep -oE '^  --[a-z]+' | sed 's/^  //')
+[[ $(wc -l <<<"$options") -ge 10 ]] || { echo "--help lists too few options: $options"; exit 1; }
+
+# The page as roff source: every option is a tagged paragraph of its own.
+for o in $options; do
+  grep -qF "\\fB${o//-/\\-}\\fR" "$page" || { echo "$o is missing from the manual page"; exit 1; }
+done
+
+# And as a reader sees it, when groff is there to set it.
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  [[ -z $warnings ]] || { echo "groff: $warnings"; exit 1; }
+  text=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null)
+  grep -q 'EXIT STATUS' <<<"$text" || { echo "no EXIT STATUS section"; exit 1; }
+  for o in $options; do
+    grep -qE "^ +$o( |$)" <<<"$text" || { echo "$o is not set as an option in the manual page"; exit 1; }
+  done
+else
+  echo "groff not installed: the page's setting is not checked (scripts/deps.sh --tests)"
+fi
+echo "installed and documented: $(tr '\n' ' ' <<<"$options")"
