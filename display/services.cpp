@@ -1,6 +1,7 @@
 #include "display/services.h"
 #include "display/terminal_clear.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -247,6 +248,13 @@ int Machine::read_stdin()
         in_bytes_.resize(4096);
         in_at_ = 0;
         for (;;) {
+            // A pipe may stay quiet for long: the window must still answer
+            // meanwhile (its close button, its keys into the keyboard buffer).
+            pollfd ready{setup_.in_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 20) != 1) {
+                pump_events();
+                continue;
+            }
             ssize_t n = ::read(setup_.in_fd, in_bytes_.data(), in_bytes_.size());
             if (n > 0) {
                 in_bytes_.resize(std::size_t(n));
