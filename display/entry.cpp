@@ -21,8 +21,10 @@ int bad_usage(const std::string& message)
     return 2;
 }
 
-// DOS redirected standard output to a file or a pipe; anything else (the
-// terminal, a desktop's log) still counts as the screen.
+// DOS redirected standard input and output to files and pipes. Anything
+// else (the terminal, /dev/null, a desktop's log) still counts as the
+// keyboard and the screen: started from a desktop's menu, with /dev/null
+// for input, the demonstration waits for keys in its window.
 bool redirected(int fd)
 {
     struct stat st{};
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
     }
     setup.scripted = o.scripted;
     setup.script = std::move(o.script);
-    setup.in_redirected = !isatty(STDIN_FILENO);
+    setup.in_redirected = redirected(STDIN_FILENO);
     setup.out_redirected = redirected(STDOUT_FILENO);
     setup.out_is_terminal = isatty(STDOUT_FILENO);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> terminal(

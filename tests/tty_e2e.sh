@@ -125,7 +125,9 @@ screen_has "The Vantrel show" || fail "the title lines are gone from the normal 
 # --- a run at the PC's pace: an arrow key, the farewell ----------------------
 step "an Up arrow ends the first scene; its scan code ends the second"
 type_line "clear"
-type_line "$vantrel --tty --trace $work/trace"
+# Input from /dev/null, as a desktop's launcher gives it: still no
+# redirection, so the waits are for the terminal's keys.
+type_line "$vantrel --tty --trace $work/trace < /dev/null"
 wait_for 10 "the title lines" title_on_top
 tmx send-keys -t t x
 wait_for 10 "the first scene" has_braille 20
