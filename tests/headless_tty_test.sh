@@ -23,31 +23,33 @@ wait_for() {  # wait_for TEXT: until the screen shows it, for 10 s at most
 }
 wait_file() { for _ in $(seq 100); do [[ -s $1 ]] && return 0; sleep 0.1; done; echo "no $1"; exit 1; }
 fail() { echo "FAIL: $*"; screen; exit 1; }
+ended() {  # ended NAME STATUS: the run ended with this status, the terminal's modes as before
+  wait_file "$work/$1.status"
+  [[ $(cat "$work/$1.status") == "$2" ]] || fail "$1: status $(cat "$work/$1.status"), expected $2"
+  cmp -s "$work/$1.before" "$work/$1.after" || fail "$1: terminal modes changed: $(diff "$work/$1.before" "$work/$1.after")"
+}
+keys_to_the_end() {  # a key for the title page and one at the end of each scene
+  for _ in 1 2 3 4 5; do
+    tmux -L "$sock" send-keys x
+    sleep 0.3
+  done
+}
 
 # A whole run: a key for the title page and one at the end of each scene.
 start run
 wait_for "The Vantrel show"
 [[ $(screen | head -n 1) == "The Vantrel show" ]] || fail "title not on a cleared screen"
-for _ in 1 2 3 4 5; do
-  tmux -L "$sock" send-keys x
-  sleep 0.3
-done
-wait_file "$work/run.status"
-[[ $(cat "$work/run.status") == 0 ]] || fail "status $(cat "$work/run.status")"
+keys_to_the_end
+ended run 0
 [[ $(screen | head -n 1) == "Thanks" ]] || fail "farewell not on a cleared screen"
 screen | grep -q x && fail "a key was echoed"
-cmp -s "$work/run.before" "$work/run.after" || fail "terminal modes changed: $(diff "$work/run.before" "$work/run.after")"
 
 # Standard output redirected: the lines go to the file and no control code
 # with them, while the terminal itself is still cleared.
 start redirected "> $work/out.txt"
 sleep 1  # nothing to wait for on the screen: the title went to the file
-for _ in 1 2 3 4 5; do
-  tmux -L "$sock" send-keys x
-  sleep 0.3
-done
-wait_file "$work/redirected.status"
-[[ $(cat "$work/redirected.status") == 0 ]] || fail "status $(cat "$work/redirected.status")"
+keys_to_the_end
+ended redirected 0
 printf 'The Vantrel show\ncoded by Velkaris\ne-mail : velkaris@example.org\nThanks\n' | cmp -s - "$work/out.txt" ||
   fail "redirected output: $(od -c "$work/out.txt" | head)"
 screen | grep -q "before the run" && fail "the terminal was not cleared"
@@ -56,7 +58,5 @@ screen | grep -q "before the run" && fail "the terminal was not cleared"
 start interrupt
 wait_for "The Vantrel show"
 tmux -L "$sock" send-keys C-c
-wait_file "$work/interrupt.status"
-[[ $(cat "$work/interrupt.status") == 130 ]] || fail "Ctrl+C gave status $(cat "$work/interrupt.status")"
-cmp -s "$work/interrupt.before" "$work/interrupt.after" || fail "terminal modes changed after Ctrl+C"
+ended interrupt 130
 echo "headless terminal run: ok"
