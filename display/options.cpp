@@ -121,31 +121,46 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
     return o;
 }
 
+namespace {
+
+// `text` folded at words into lines of at most `width` columns, each line
+// after the first indented by `indent`, the first starting at `start`.
+std::string folded(std::string_view text, std::size_t start, std::size_t indent, std::size_t width = 79)
+{
+    std::string out;
+    std::size_t column = start;
+    bool first = true;
+    while (!text.empty()) {
+        std::size_t space = text.find(' ');
+        std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        if (!first && column + 1 + word.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!first) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        first = false;
+    }
+    return out + "\n";
+}
+
+}  // namespace
+
 std::string usage_text()
 {
-    std::string s = "usage: vantrel [OPTION]...\n" + std::string(summary_text) + "\n" + std::string(keys_text) + "\n\n";
+    constexpr std::size_t column = 18;
+    std::string s = "usage: vantrel [OPTION]...\n" + folded(summary_text, 0, 0) + folded(keys_text, 0, 0) + "\n";
     for (const auto& o : option_help) {
         std::string left = "  " + std::string(o.name);
         if (!o.value.empty())
             left += " " + std::string(o.value);
         s += left;
-        s += left.size() < 18 ? std::string(18 - left.size(), ' ') : "\n" + std::string(18, ' ');
-        s += std::string(o.text) + "\n";
+        s += left.size() < column ? std::string(column - left.size(), ' ') : "\n" + std::string(column, ' ');
+        s += folded(o.text, column, column);
     }
-    // The exit status, folded at a word within 86 columns.
-    std::string_view rest = exit_status_text;
-    std::string line = "Exit status:";
-    s += "\n";
-    while (!rest.empty()) {
-        std::size_t space = rest.find(' ');
-        std::string_view word = rest.substr(0, space);
-        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-        if (line.size() + 1 + word.size() > 86) {
-            s += line + "\n";
-            line = word;
-        } else {
-            line += (line.empty() ? "" : " ") + std::string(word);
-        }
-    }
-    return s + line + "\n";
+    return s + "\nExit status: " + folded(exit_status_text, 13, 0);
 }
