@@ -81,11 +81,10 @@ no_braille || fail "a picture on the title page"
 
 step "a scene in braille, fitted 4:3 and centred"
 tmx send-keys -t t x
-wait_for 10 "braille cells" has_braille 20
+# 100 × 30 cells: the picture is 80 × 30, from column 10 to 89. (Polled as
+# one condition: the first flip shows an empty page right after the circle.)
+wait_for 10 "the picture within columns 10..89" picture_within 10 89
 show "first scene at 100x30"
-read -r first last <<< "$(braille_columns)"
-# 100 × 30 cells: the picture is 80 × 30, from column 10 to 89.
-((first >= 10 && last <= 89)) || fail "picture outside columns 10..89: $first..$last"
 
 step "resize to 60x20: re-fitted"
 tmx resize-window -t t -x 60 -y 20
