@@ -13,6 +13,14 @@ bin=$prefix/bin/vantrel page=$prefix/share/man/man1/vantrel.1
 [[ -f $page ]] || { echo "no $page"; exit 1; }
 "$bin" --version | grep -q '^vantrel ' || { echo "installed vantrel does not run"; exit 1; }
 
+# The window display is a module beside the program's libraries: the
+# installed program finds it, and one without it says so.
+window_says() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$1" --window </dev/null 2>&1 >/dev/null || true; }
+[[ $(window_says "$bin") == *"no display can be reached"* ]] || { echo "installed vantrel: $(window_says "$bin")"; exit 1; }
+cp "$bin" "$prefix/alone"
+[[ $(window_says "$prefix/alone") == *"the window display is not installed"* ]] ||
+  { echo "without its module: $(window_says "$prefix/alone")"; exit 1; }
+
 options=$("$bin" --help | grep -oE '^  --[a-z]+' | sed 's/^  //')
 [[ $(wc -l <<<"$options") -ge 10 ]] || { echo "--help lists too few options: $options"; exit 1; }
 

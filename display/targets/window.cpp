@@ -1,5 +1,7 @@
 // The window display, on SDL2: the 640 × 350 picture on a 4:3 screen, as
 // that mode filled a PC's monitor, and the window's keys as the PC's.
+// Built as a module of its own (see window_loader.cpp), so that SDL and the
+// fifty libraries it brings are loaded only when a window is wanted.
 #include <SDL.h>
 
 #include <array>
@@ -203,7 +205,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Target> open_window(std::string& why)
+namespace {
+
+std::unique_ptr<Target> open_sdl_window(std::string& why)
 {
     // Without this SDL would turn Ctrl+C into a request to close the window;
     // the program's own handlers end the run with the signal's status.
@@ -230,4 +234,12 @@ std::unique_ptr<Target> open_window(std::string& why)
     }
     auto window = std::make_unique<Window>(why, "");
     return window->opened() ? std::move(window) : nullptr;
+}
+
+}  // namespace
+
+// What the program looks up when it loads this module.
+extern "C" void vantrel_open_window(std::unique_ptr<Target>& target, std::string& why)
+{
+    target = open_sdl_window(why);
 }
