@@ -1,6 +1,6 @@
 #include "app/main.h"
 
-#include "display/console.h"
+#include "pc/console.h"
 #include "scenes/scenes.h"
 
 using namespace pc;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/raster.h"
+#include "pc/raster.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "bare_work.h"
-#include "display/console.h"
-#include "display/graphics.h"
-#include "display/graphmode.h"
-#include "display/services.h"
+#include "pc/console.h"
+#include "pc/graphics.h"
+#include "scenes/graphmode.h"
+#include "pc/machine.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"
 

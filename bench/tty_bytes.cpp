@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "display/targets/terminal.h"
+#include "targets/terminal.h"
 
 namespace {
 

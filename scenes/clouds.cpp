@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <numbers>
 
-#include "display/console.h"
-#include "display/graphics.h"
-#include "display/graphmode.h"
+#include "pc/console.h"
+#include "pc/graphics.h"
+#include "scenes/graphmode.h"
 #include "scenes/scenes.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"

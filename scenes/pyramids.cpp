@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "display/console.h"
-#include "display/graphics.h"
-#include "display/graphmode.h"
+#include "pc/console.h"
+#include "pc/graphics.h"
+#include "scenes/graphmode.h"
 #include "scenes/scenes.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "display/clock.h"
+#include "pc/clock.h"
 
 namespace {
 

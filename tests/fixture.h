@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/services.h"
+#include "pc/machine.h"
 
 struct FakeTarget final : Target {
     struct Shown {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/keys.h"
+#include "screen/keys.h"
 
 namespace {
 

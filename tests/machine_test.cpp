@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "display/console.h"
-#include "display/graphics.h"
-#include "display/graphmode.h"
+#include "pc/console.h"
+#include "pc/graphics.h"
+#include "scenes/graphmode.h"
 #include "fixture.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"

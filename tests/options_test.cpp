@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "display/options.h"
+#include "process/options.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "display/raster.h"
+#include "pc/raster.h"
 
 namespace {
 

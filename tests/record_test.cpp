@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "display/clock.h"
-#include "display/record.h"
-#include "display/textscreen.h"
+#include "pc/clock.h"
+#include "outputs/record.h"
+#include "pc/textscreen.h"
 #include "run.h"
 
 namespace {

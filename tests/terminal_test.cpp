@@ -6,7 +6,7 @@
 
 #include <bit>
 
-#include "display/targets/terminal.h"
+#include "targets/terminal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/targets/window_keys.h"
+#include "targets/window_keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/options.h"
+#include "process/options.h"
 
 namespace {
 

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(out, "// Generated from %s at build time; do not edit.\n", argv[1]);
-    std::fprintf(out, "#include \"display/font.h\"\n\nnamespace font {\n\n");
+    std::fprintf(out, "#include \"pc/font.h\"\n\nnamespace font {\n\n");
     std::fprintf(out, "const std::array<Glyph, 95> ascii = {{\n");
     for (unsigned c = 32; c < 127; ++c) {
         auto it = glyph_of.find(c);

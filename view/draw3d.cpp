@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "display/graphics.h"
+#include "pc/graphics.h"
 #include "view/viewing.h"
 
 int16_t to_pixel(float p)

@@ -1,0 +1,295 @@
+#include "pc/machine.h"
+#include "targets/clear_terminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+std::unique_ptr<Machine> the_machine;
+
+volatile std::sig_atomic_t caught_signal = 0;
+
+extern "C" void on_signal(int sig) { caught_signal = sig; }
+
+}  // namespace
+
+Machine& machine() { return *the_machine; }
+
+void install(std::unique_ptr<Machine> m) { the_machine = std::move(m); }
+
+void catch_signals()
+{
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns, and we look at the flag
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+Machine::Machine(Setup setup)
+    : setup_(std::move(setup)),
+      pacer_(setup_.time ? *setup_.time : timing::steady_time(), setup_.speed)
+{
+    pacer_.start();
+    press_due_keys();
+}
+
+Machine::~Machine() = default;
+
+// --- graphics -------------------------------------------------------------
+
+bool Machine::open_graphics()
+{
+    if (!setup_.graphics_unavailable.empty())
+        return false;
+    for (auto& p : pages)
+        p.fill(0);
+    graphics = true;
+    opened_ = true;
+    active = visual = 0;
+    colour = 15;
+    fill_pattern = 1;
+    fill_colour = 15;
+    cx = cy = 0;
+    pending_flip_ = -1;
+    changed_ = true;
+    return true;
+}
+
+void Machine::close_graphics()
+{
+    opened_ = false;
+    graphics = false;
+    pending_flip_ = -1;
+    changed_ = true;
+}
+
+void Machine::require_graphics(const char* operation)
+{
+    if (opened_)
+        return;
+    if (auto* t = trace())
+        t->flush();
+    write_out("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
+    std::fflush(setup_.out);
+    const std::string& why = setup_.graphics_unavailable;
+    std::fprintf(setup_.err, "vantrel: %s: %s\n", operation,
+                 why.empty() ? "graphics are not open" : why.c_str());
+    throw Exit{255};
+}
+
+void Machine::request_flip(int page)
+{
+    pending_flip_ = page;
+    next_refresh();
+}
+
+// --- time -----------------------------------------------------------------
+
+void Machine::present()
+{
+    changed_ = false;
+    Picture picture;
+    if (graphics) {
+        picture.page = &pages[std::size_t(visual)];
+        picture.palette = &palette;
+    } else {
+        picture.text = &text;
+        picture.palette = &palette;
+    }
+    setup_.target->present(picture);
+    target_graphics_ = graphics;
+    for (auto& sink : setup_.sinks)
+        sink->frame(picture, clock_.refresh());
+}
+
+// Lines and clearing reach the terminal at once, pictures only at the next
+// refresh. After closegraph the target leaves the picture before either, or
+// the farewell would land on the picture's screen rather than the text's.
+void Machine::show_text_now(bool reaches_terminal)
+{
+    if (graphics || !target_graphics_ || !reaches_terminal)
+        return;
+    Picture picture;
+    picture.text = &text;
+    picture.palette = &palette;
+    setup_.target->present(picture);
+    target_graphics_ = false;
+}
+
+void Machine::next_refresh()
+{
+    clock_.advance();
+    pacer_.wait_for(clock_.refresh());
+    // The refresh shows the shown page as it stands; a flip asked for in
+    // the refresh that ended takes effect now, and is seen from the next.
+    if (changed_)
+        present();
+    if (pending_flip_ >= 0) {
+        if (pending_flip_ != visual)
+            changed_ = true;
+        visual = pending_flip_;
+        pending_flip_ = -1;
+    }
+    pump_events();
+}
+
+bool Machine::finish()
+{
+    if (finished_)
+        return true;
+    finished_ = true;
+    if (changed_) {
+        clock_.advance();
+        present();
+    }
+    bool ok = true;
+    for (auto& sink : setup_.sinks) {
+        sink->finish(clock_.refresh());
+        if (std::string why = sink->failure(); !why.empty()) {
+            std::fprintf(setup_.err, "vantrel: %s\n", why.c_str());
+            ok = false;
+        }
+    }
+    if (auto* t = trace())
+        ok = t->flush() && ok;
+    std::fflush(setup_.out);
+    return ok;
+}
+
+void Machine::pump_events()
+{
+    if (caught_signal)
+        throw Exit{128 + caught_signal};
+    events_.clear();
+    setup_.target->poll(events_);
+    for (const Event& e : events_) {
+        if (e.kind == Event::Kind::quit)
+            throw Exit{0};
+        buffer_.push(e.key);
+    }
+}
+
+// --- keyboard -------------------------------------------------------------
+
+void Machine::press_due_keys()
+{
+    auto& script = setup_.script;
+    while (next_scripted_ < script.size() && script[next_scripted_].before_test <= tests_)
+        buffer_.push(script[next_scripted_++].key);
+}
+
+bool Machine::key_test()
+{
+    ++tests_;
+    if (next_scripted_ < setup_.script.size())
+        press_due_keys();
+    if (clock_.pass())
+        next_refresh();
+    return !buffer_.empty();
+}
+
+int Machine::read_key()
+{
+    if (held_scan_ >= 0) {
+        int scan = held_scan_;
+        held_scan_ = -1;
+        return scan;
+    }
+    if (setup_.in_redirected && !setup_.scripted)
+        return read_stdin();
+    if (buffer_.empty()) {
+        if (next_scripted_ < setup_.script.size())
+            buffer_.push(setup_.script[next_scripted_++].key);
+        else if (setup_.scripted || !setup_.target->has_keyboard())
+            return end_of_input();
+        else
+            wait_for_key();
+    }
+    keys::Key k = *buffer_.pop();
+    if (k.ascii == 0) {
+        held_scan_ = k.scan;
+        return 0;
+    }
+    return k.ascii;
+}
+
+int Machine::end_of_input()
+{
+    // Nothing will ever be typed: go on at once. Whoever watches a recording
+    // of the run sees the wait as a second of the picture.
+    next_refresh();
+    const int64_t second = timing::Clock::refreshes(1.0);
+    clock_.advance(second);
+    pacer_.skip(second);
+    return -1;
+}
+
+void Machine::wait_for_key()
+{
+    next_refresh();
+    const timing::Seconds began = pacer_.now();
+    const int64_t from = clock_.refresh();
+    while (buffer_.empty()) {
+        setup_.target->wait(std::chrono::milliseconds(250));
+        pump_events();
+    }
+    clock_.advance(pacer_.waited(began, from) - from);
+}
+
+int Machine::read_stdin()
+{
+    if (in_at_ == in_bytes_.size() && !in_ended_) {
+        in_bytes_.resize(4096);
+        in_at_ = 0;
+        for (;;) {
+            // A pipe may stay quiet for long: the window must still answer
+            // meanwhile (its close button, its keys into the keyboard buffer).
+            pollfd ready{setup_.in_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 20) != 1) {
+                pump_events();
+                continue;
+            }
+            ssize_t n = ::read(setup_.in_fd, in_bytes_.data(), in_bytes_.size());
+            if (n > 0) {
+                in_bytes_.resize(std::size_t(n));
+                break;
+            }
+            if (n < 0 && errno == EINTR) {
+                pump_events();
+                continue;
+            }
+            in_bytes_.clear();
+            in_ended_ = true;
+            break;
+        }
+    }
+    if (in_at_ == in_bytes_.size())
+        return end_of_input();
+    return in_bytes_[in_at_++];
+}
+
+// --- output ---------------------------------------------------------------
+
+void Machine::write_out(std::string_view bytes)
+{
+    show_text_now(setup_.out_is_terminal);
+    std::fwrite(bytes.data(), 1, bytes.size(), setup_.out);
+}
+
+void Machine::clear_terminal()
+{
+    // The PC cleared its screen whatever became of standard output: with
+    // output redirected, the terminal the program runs in is cleared all
+    // the same, and nothing reaches the file.
+    std::FILE* terminal = setup_.out_is_terminal ? setup_.out : setup_.terminal;
+    if (!terminal)
+        return;
+    show_text_now(true);
+    clear_terminal_screen(terminal);
+}

@@ -1,0 +1,141 @@
+// The machine behind the services: video memory, keyboard, refresh clock and
+// where the pictures go. One of it exists for the run; the services in
+// graphics.cpp and console.cpp work on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "screen/keys.h"
+#include "pc/raster.h"
+#include "screen/sink.h"
+#include "screen/target.h"
+#include "pc/textscreen.h"
+#include "outputs/trace.h"
+
+// Ends the run with this status, unwinding everything on the way.
+struct Exit {
+    int status;
+};
+
+// A key the script presses just before the given key test (0: at start).
+struct ScriptedKey {
+    int64_t before_test;
+    keys::Key key;
+};
+
+struct Setup {
+    std::unique_ptr<Target> target;         // never null
+    std::string graphics_unavailable;       // why graphics cannot open; empty when they can
+    std::unique_ptr<Trace> trace;           // optional
+    std::vector<std::unique_ptr<Sink>> sinks;
+    bool scripted = false;                  // the script is the keyboard
+    std::vector<ScriptedKey> script;
+    double speed = 0;                       // 0: unpaced
+    timing::TimeSource* time = nullptr;     // default: the steady clock
+    int in_fd = 0;                          // standard input
+    std::FILE* out = stdout;                // standard output
+    std::FILE* err = stderr;
+    // Standard input and output as the PC's DOS saw them.
+    bool in_redirected = false;
+    bool out_redirected = false;
+    bool out_is_terminal = false;
+    // The controlling terminal, for clearing it when standard output is
+    // redirected; null when there is none.
+    std::FILE* terminal = nullptr;
+};
+
+class Machine {
+public:
+    explicit Machine(Setup setup);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Video memory.
+    std::array<raster::Page, 2> pages{};
+    raster::Palette palette = raster::default_palette;
+    TextScreen text;
+    bool graphics = false;  // graphics mode on
+    int active = 0, visual = 0;
+    uint8_t colour = 15;
+    int fill_pattern = 1;
+    uint8_t fill_colour = 15;
+    int16_t cx = 0, cy = 0;
+
+    raster::Page& drawing_page()
+    {
+        if (active == visual)
+            changed_ = true;
+        return pages[std::size_t(active)];
+    }
+    void text_changed()
+    {
+        if (!graphics)
+            changed_ = true;
+    }
+    void mode_changed() { changed_ = true; }
+
+    // Graphics: ends the run through the failure path unless graphics are open.
+    void require_graphics(const char* operation);
+    bool open_graphics();  // false when they cannot open
+    void close_graphics();
+    void request_flip(int page);
+
+    // Keyboard.
+    bool key_test();
+    int read_key();
+
+    // Output.
+    Trace* trace() { return setup_.trace.get(); }
+    Setup& setup() { return setup_; }
+    void write_out(std::string_view bytes);
+    void clear_terminal();
+
+    // Time: the refresh that ends now, with its picture.
+    void next_refresh();
+    int64_t refresh() const { return clock_.refresh(); }
+    // The run is over: the last picture is shown and kept. False when
+    // something that should have kept it failed (said on standard error).
+    bool finish();
+
+private:
+    void present();
+    void show_text_now(bool reaches_terminal);
+    void pump_events();
+    void press_due_keys();
+    int end_of_input();
+    int read_stdin();
+    void wait_for_key();
+
+    Setup setup_;
+    timing::Clock clock_;
+    timing::Pacer pacer_;
+    bool changed_ = true;
+    bool target_graphics_ = false;  // the target last showed a graphics page
+    int pending_flip_ = -1;
+    bool opened_ = false;  // initgraph succeeded and closegraph has not been called
+
+    keys::Buffer buffer_;
+    int held_scan_ = -1;
+    int64_t tests_ = 0;
+    std::size_t next_scripted_ = 0;
+    std::vector<Event> events_;
+    std::vector<unsigned char> in_bytes_;
+    std::size_t in_at_ = 0;
+    bool in_ended_ = false;
+    bool finished_ = false;
+    raster::Page scratch_{};
+};
+
+// The machine of this run; installed by the entry point (and by tests).
+Machine& machine();
+void install(std::unique_ptr<Machine> m);
+
+// Set by the signal handlers; the machine ends the run at its next chance.
+void catch_signals();

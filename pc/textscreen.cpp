@@ -1,0 +1,76 @@
+#include "pc/textscreen.h"
+
+#include <algorithm>
+
+#include "pc/font.h"
+
+std::array<std::array<char, TextScreen::columns>, TextScreen::rows> TextScreen::blank()
+{
+    std::array<std::array<char, columns>, rows> cells;
+    for (auto& row : cells)
+        row.fill(' ');
+    return cells;
+}
+
+void TextScreen::clear()
+{
+    cells_ = blank();
+    column_ = row_ = 0;
+}
+
+void TextScreen::write_line(std::string_view text)
+{
+    for (char c : text)
+        put(c);
+    new_line();
+}
+
+void TextScreen::put(char c)
+{
+    if (c == '\n') {
+        new_line();
+        return;
+    }
+    cells_[std::size_t(row_)][std::size_t(column_)] = c;
+    if (++column_ == columns)
+        new_line();
+}
+
+void TextScreen::new_line()
+{
+    column_ = 0;
+    if (row_ + 1 < rows) {
+        ++row_;
+        return;
+    }
+    std::rotate(cells_.begin(), cells_.begin() + 1, cells_.end());
+    cells_.back().fill(' ');
+}
+
+std::string_view TextScreen::line(int row) const
+{
+    const auto& cells = cells_[std::size_t(row)];
+    std::string_view s(cells.data(), cells.size());
+    auto end = s.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
+}
+
+void TextScreen::render(raster::Page& page) const
+{
+    page.fill(0);
+    for (int r = 0; r < rows; ++r) {
+        for (int col = 0; col < columns; ++col) {
+            auto c = static_cast<unsigned char>(cells_[std::size_t(r)][std::size_t(col)]);
+            if (c <= ' ' || c > '~')
+                continue;
+            const font::Glyph& g = font::ascii[c - ' '];
+            for (int y = 0; y < font::cell_height; ++y) {
+                uint8_t* out = page.data() + std::size_t(r * font::cell_height + y) * raster::width +
+                               std::size_t(col * font::cell_width);
+                for (int x = 0; x < font::cell_width; ++x)
+                    if (g[std::size_t(y)] & (0x80 >> x))
+                        out[x] = foreground;
+            }
+        }
+    }
+}

@@ -1,0 +1,34 @@
+// The parts of the terminal display that need no terminal: where the picture
+// sits, its braille dots, and what a key the terminal reports is on the PC.
+// (No curses header here: its macros would leak into whoever includes this.)
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "screen/keys.h"
+#include "pc/raster.h"
+
+namespace terminal {
+
+// The picture's place on a terminal of `columns` × `lines` cells: 4:3 as in
+// the window, with cells twice as tall as wide, centred.
+struct Fit {
+    int left = 0, top = 0;
+    int columns = 0, rows = 0;
+    bool too_small = false;  // no picture that makes sense fits
+    bool operator==(const Fit&) const = default;
+};
+Fit fit(int columns, int lines);
+
+// The page in cells of 2 × 4 dots, row by row, each cell's dots as the bits
+// of its braille character (U+2800 + bits). A dot is set when any lit pixel
+// lies in its part of the page, so thin lines survive the scaling down.
+void dots(const raster::Page& page, int columns, int rows, std::vector<uint8_t>& cells);
+
+// The PC keystroke for what curses reports: a character (`function_key`
+// false) or one of its KEY_ codes. Nothing for what no PC key gives.
+std::optional<keys::Key> pc_key(int code, bool function_key);
+
+}  // namespace terminal
