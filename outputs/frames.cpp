@@ -1,12 +1,15 @@
 #include "outputs/frames.h"
 
-#include <png.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "outputs/png.h"
 
 namespace {
 
@@ -18,10 +21,17 @@ public:
     {
         if (!failure_.empty())
             return;
+        const std::size_t size = std::size_t(picture.width) * std::size_t(picture.height);
+        // A flip to a picture like the last one changes nothing on the screen.
+        if (picture.width == width_ && picture.height == height_ && std::equal(last_.begin(), last_.end(), picture.pixels))
+            return;
+        last_.assign(picture.pixels, picture.pixels + size);
+        width_ = picture.width;
+        height_ = picture.height;
         char name[32];
         std::snprintf(name, sizeof name, "/%06d.png", ++count_);
         errno = 0;
-        if (!write_png(dir_ + name, picture.pixels(scratch_), *picture.palette))
+        if (!write_png(dir_ + name, picture))
             failure_ = "cannot write " + dir_ + name + (errno ? std::string(": ") + std::strerror(errno) : "") +
                        "; no further pictures were written";
     }
@@ -32,8 +42,28 @@ private:
     std::string dir_;
     std::string failure_;
     int count_ = 0;
-    raster::Page scratch_{};
+    std::vector<uint8_t> last_;
+    int width_ = 0, height_ = 0;
 };
+
+// Whether the folder holds a picture named as this sink names them.
+bool holds_pictures(const std::string& dir)
+{
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.size() == 10 && name.ends_with(".png") &&
+            name.substr(0, 6).find_first_not_of("0123456789") == std::string_view::npos) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
 
 }  // namespace
 
@@ -52,37 +82,9 @@ std::unique_ptr<Sink> open_frames(const std::string& dir, std::string& why)
         why = std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<Frames>(dir);
-}
-
-bool write_png(const std::string& path, const raster::Page& pixels, const raster::Palette& palette)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, raster::width, raster::height, 4, PNG_COLOR_TYPE_PALETTE,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color colours[16];
-        for (int i = 0; i < 16; ++i)
-            colours[i] = {palette[std::size_t(i)].r, palette[std::size_t(i)].g, palette[std::size_t(i)].b};
-        png_set_PLTE(png, info, colours, 16);
-        png_write_info(png, info);
-        png_byte row[raster::width / 2];
-        for (int y = 0; y < raster::height; ++y) {
-            const uint8_t* src = pixels.data() + std::size_t(y) * raster::width;
-            for (int x = 0; x < raster::width; x += 2)
-                row[x / 2] = png_byte((src[x] & 15) << 4 | (src[x + 1] & 15));
-            png_write_row(png, row);
-        }
-        png_write_end(png, info);
-        ok = true;
+    if (holds_pictures(dir)) {
+        why = "it holds the pictures of an earlier run; choose an empty folder";
+        return nullptr;
     }
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return std::fclose(f) == 0 && ok;
+    return std::make_unique<Frames>(dir);
 }

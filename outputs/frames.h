@@ -6,8 +6,6 @@
 
 #include "screen/sink.h"
 
-// Null, with the reason in `why`, when the folder cannot be written.
+// Null, with the reason in `why`, when the folder cannot be made or written,
+// or holds the pictures of an earlier run. Only the folder itself is made.
 std::unique_ptr<Sink> open_frames(const std::string& dir, std::string& why);
-
-// One 640 × 350 picture of colour indices as a PNG file; false on failure.
-bool write_png(const std::string& path, const raster::Page& pixels, const raster::Palette& palette);

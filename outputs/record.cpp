@@ -9,7 +9,6 @@
 // hundredths cut from the exact running time, so the film never drifts more
 // than half a hundredth from the run.
 #include "outputs/record.h"
-#include "pc/clock.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -72,12 +71,6 @@ Rect changed(const raster::Page& a, const raster::Page& b)
     return {left, top, right, bottom};
 }
 
-bool same(const raster::Palette& a, const raster::Palette& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(),
-                      [](raster::Rgb x, raster::Rgb y) { return x.r == y.r && x.g == y.g && x.b == y.b; });
-}
-
 struct CloseGif {
     void operator()(GifFileType* gif) const
     {
@@ -88,26 +81,27 @@ struct CloseGif {
 
 class Recording final : public Sink {
 public:
-    Recording(std::string path, GifFileType* gif, double speed)
-        : path_(std::move(path)), gif_(gif), per_refresh_(100.0 / (timing::refresh_hz * (speed > 0 ? speed : 1)))
+    Recording(std::string path, GifFileType* gif, double refreshes_per_second)
+        : path_(std::move(path)), gif_(gif), per_refresh_(100.0 / refreshes_per_second)
     {
     }
 
     void frame(const Picture& picture, int64_t refresh) override
     {
-        const raster::Page& pixels = picture.pixels(scratch_);
+        if (picture.width != W || picture.height != H)
+            return;
+        const bool same = std::equal(pending_.begin(), pending_.end(), picture.pixels);
         if (!started_) {
             started_ = true;
             first_ = refresh;
             palette_ = *picture.palette;
             begin();
-        } else if (pixels == pending_ && same(*picture.palette, pending_palette_)) {
+        } else if (same) {
             return;  // the screen did not really change: the picture just lasts longer
         } else if (int64_t lasted = at(refresh) - written_; lasted >= shortest) {
             settle(lasted);
         }
-        pending_ = pixels;
-        pending_palette_ = *picture.palette;
+        std::copy_n(picture.pixels, pending_.size(), pending_.begin());
     }
 
     void finish(int64_t refresh) override
@@ -157,10 +151,9 @@ private:
     void settle(int64_t lasted)
     {
         written_ += lasted;
-        // The first frame paints the whole screen; so does one with new colours.
-        const bool whole = !painted_ || !same(pending_palette_, shown_palette_);
+        // The first frame paints the whole screen.
+        Rect r = painted_ ? changed(pending_, canvas_) : Rect{0, 0, W - 1, H - 1};
         painted_ = true;
-        Rect r = whole ? Rect{0, 0, W - 1, H - 1} : changed(pending_, canvas_);
         if (r.empty() && held_) {
             held_delay_ += lasted;  // back to what is already on screen
             return;
@@ -173,7 +166,6 @@ private:
             std::copy_n(pending_.begin() + std::ptrdiff_t(at), r.right - r.left + 1,
                         canvas_.begin() + std::ptrdiff_t(at));
         }
-        shown_palette_ = pending_palette_;
         held_ = true;
         held_rect_ = r;
         held_delay_ = lasted;
@@ -185,13 +177,13 @@ private:
             return;
         held_ = false;
         int64_t delay = held_delay_;
-        write_image(held_rect_, std::min(delay, longest), !same(shown_palette_, palette_));
+        write_image(held_rect_, std::min(delay, longest));
         // A wait longer than a frame can hold goes on in frames that change nothing.
         for (delay -= longest; delay > 0; delay -= longest)
-            write_image({0, 0, 0, 0}, std::min(delay, longest), !same(shown_palette_, palette_));
+            write_image({0, 0, 0, 0}, std::min(delay, longest));
     }
 
-    void write_image(const Rect& r, int64_t delay, bool own_colours)
+    void write_image(const Rect& r, int64_t delay)
     {
         if (!failure_.empty())
             return;
@@ -202,16 +194,9 @@ private:
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
-        ColorMapObject* map = nullptr;
-        if (own_colours) {
-            GifColorType colours[16];
-            to_gif(shown_palette_, colours);
-            map = GifMakeMapObject(16, colours);
-        }
         const int w = r.right - r.left + 1;
         bool ok = EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
-                  EGifPutImageDesc(gif_.get(), r.left, r.top, w, r.bottom - r.top + 1, false, map) != GIF_ERROR;
-        GifFreeMapObject(map);
+                  EGifPutImageDesc(gif_.get(), r.left, r.top, w, r.bottom - r.top + 1, false, nullptr) != GIF_ERROR;
         for (int y = r.top; ok && y <= r.bottom; ++y) {
             // giflib masks the line in place, so it gets a copy.
             std::copy_n(canvas_.begin() + std::ptrdiff_t(std::size_t(y) * W + std::size_t(r.left)), w, line_);
@@ -247,23 +232,20 @@ private:
     int64_t written_ = 0;   // the film's time where the pending picture begins
     raster::Palette palette_{};  // the film's colours
     raster::Page pending_{};
-    raster::Palette pending_palette_{};
 
     // What a viewer shows after the held frame, which waits for its delay to be final.
     raster::Page canvas_{};
-    raster::Palette shown_palette_{};
     bool painted_ = false;
     bool held_ = false;
     Rect held_rect_;
     int64_t held_delay_ = 0;
 
-    raster::Page scratch_{};
     GifPixelType line_[W];
 };
 
 }  // namespace
 
-std::unique_ptr<Sink> open_recording(const std::string& path, double speed, std::string& why)
+std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, std::string& why)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -277,5 +259,5 @@ std::unique_ptr<Sink> open_recording(const std::string& path, double speed, std:
         why = GifErrorString(error);
         return nullptr;
     }
-    return std::make_unique<Recording>(path, gif, speed);
+    return std::make_unique<Recording>(path, gif, refreshes_per_second);
 }

@@ -6,6 +6,6 @@
 
 #include "screen/sink.h"
 
-// Null, with the reason in `why`, when the file cannot be created. `speed`
-// is the pace of the run (1 the PC's; 0 unpaced, recorded at the PC's pace).
-std::unique_ptr<Sink> open_recording(const std::string& path, double speed, std::string& why);
+// Null, with the reason in `why`, when the file cannot be created. The film
+// plays `refreshes_per_second` of the run's refreshes each second.
+std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, std::string& why);

@@ -34,10 +34,10 @@ Pacer::Pacer(TimeSource& time, double speed) : time_(time), speed_(speed)
         period_ = Seconds(1.0 / (refresh_hz * speed_));
 }
 
-void Pacer::start(int64_t refresh)
+void Pacer::start()
 {
     if (paced())
-        anchor_ = time_.now() - period_ * double(refresh);
+        anchor_ = time_.now();
 }
 
 void Pacer::wait_for(int64_t refresh)

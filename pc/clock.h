@@ -31,7 +31,6 @@ public:
         passes_ = 0;
     }
 
-    static double seconds(int64_t refreshes) { return double(refreshes) / refresh_hz; }
     static int64_t refreshes(double seconds) { return int64_t(seconds * refresh_hz + 0.5); }
 
 private:
@@ -56,7 +55,7 @@ public:
 
     bool paced() const { return speed_ > 0; }
     // Starts the schedule: refresh r begins r periods after now.
-    void start(int64_t refresh = 0);
+    void start();
     // Sleeps until refresh r begins. A run that has fallen far behind does
     // not rush to catch up: its schedule moves.
     void wait_for(int64_t refresh);

@@ -10,8 +10,8 @@ namespace pc {
 void clrscr()
 {
     Machine& m = machine();
-    if (auto* t = m.trace())
-        t->call("clrscr");
+    if (m.tracing())
+        m.trace("clrscr", {});
     m.text.clear();
     m.text_changed();
     m.clear_terminal();
@@ -21,12 +21,12 @@ int puts(const char* s)
 {
     Machine& m = machine();
     std::string_view text(s, std::strlen(s));
-    if (auto* t = m.trace())
-        t->call("puts", text);
+    if (m.tracing())
+        m.trace("puts", text);
     m.write_out(text);
     m.write_out("\n");
     // Redirected output goes to its file, not to the screen.
-    if (!m.setup().out_redirected) {
+    if (!m.out_redirected()) {
         m.text.write_line(text);
         m.text_changed();
     }
@@ -36,17 +36,17 @@ int puts(const char* s)
 int getch()
 {
     Machine& m = machine();
-    if (auto* t = m.trace())
-        t->call("getch");
-    std::fflush(m.setup().out);
+    if (m.tracing())
+        m.trace("getch", {});
+    m.flush_out();
     return m.read_key();
 }
 
 int bioskey(int cmd)
 {
     Machine& m = machine();
-    if (auto* t = m.trace())
-        t->call("bioskey", {cmd});
+    if (m.tracing())
+        m.trace("bioskey", {cmd});
     // Only the test for a waiting key is offered; it never takes the key.
     if (cmd != 1)
         return 0;

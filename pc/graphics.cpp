@@ -11,11 +11,13 @@ namespace {
 // by 1920:1400; a circle is drawn that much flatter on the page to look round.
 int16_t vertical_radius(int16_t r) { return int16_t((int(r) * 35 + 24) / 48); }
 
-Machine& open(const char* operation, std::initializer_list<int> args)
+// The machine for a graphics operation: traced, and refused unless graphics
+// are open. Every operation but initgraph goes through here.
+Machine& graphics_call(const char* operation, std::initializer_list<int> args)
 {
     Machine& m = machine();
-    if (auto* t = m.trace())
-        t->call(operation, args);
+    if (m.tracing())
+        m.trace(operation, args);
     m.require_graphics(operation);
     return m;
 }
@@ -25,8 +27,8 @@ Machine& open(const char* operation, std::initializer_list<int> args)
 void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/)
 {
     Machine& m = machine();
-    if (auto* t = m.trace())
-        t->call("initgraph", {*graphdriver, *graphmode});
+    if (m.tracing())
+        m.trace("initgraph", {*graphdriver, *graphmode});
     // Only the one mode the program asks for exists: VGA, 640 × 350, two pages.
     if (*graphdriver != 9 || *graphmode != 1 || !m.open_graphics())
         m.close_graphics();
@@ -34,44 +36,43 @@ void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/)
 
 void closegraph()
 {
-    Machine& m = open("closegraph", {});
+    Machine& m = graphics_call("closegraph", {});
     m.close_graphics();
 }
 
-void setcolor(int color) { open("setcolor", {color}).colour = uint8_t(color & 15); }
+void setcolor(int color) { graphics_call("setcolor", {color}).colour = uint8_t(color & 15); }
 
 void setfillstyle(int pattern, int color)
 {
-    Machine& m = open("setfillstyle", {pattern, color});
-    m.fill_pattern = pattern;
+    Machine& m = graphics_call("setfillstyle", {pattern, color});
     // The empty pattern fills with the background; every other one is drawn solid.
     m.fill_colour = pattern == 0 ? 0 : uint8_t(color & 15);
 }
 
 void setactivepage(int page)
 {
-    Machine& m = open("setactivepage", {page});
+    Machine& m = graphics_call("setactivepage", {page});
     if (page == 0 || page == 1)
         m.active = page;
 }
 
 void setvisualpage(int page)
 {
-    Machine& m = open("setvisualpage", {page});
+    Machine& m = graphics_call("setvisualpage", {page});
     if (page == 0 || page == 1)
         m.request_flip(page);
 }
 
 void moveto(int16_t x, int16_t y)
 {
-    Machine& m = open("moveto", {x, y});
+    Machine& m = graphics_call("moveto", {x, y});
     m.cx = x;
     m.cy = y;
 }
 
 void lineto(int16_t x, int16_t y)
 {
-    Machine& m = open("lineto", {x, y});
+    Machine& m = graphics_call("lineto", {x, y});
     raster::line(m.drawing_page(), m.cx, m.cy, x, y, m.colour);
     m.cx = x;
     m.cy = y;
@@ -79,19 +80,19 @@ void lineto(int16_t x, int16_t y)
 
 void putpixel(int16_t x, int16_t y, int color)
 {
-    Machine& m = open("putpixel", {x, y, color});
+    Machine& m = graphics_call("putpixel", {x, y, color});
     raster::plot(m.drawing_page(), x, y, uint8_t(color & 15));
 }
 
 void circle(int16_t x, int16_t y, int16_t radius)
 {
-    Machine& m = open("circle", {x, y, radius});
+    Machine& m = graphics_call("circle", {x, y, radius});
     raster::ellipse(m.drawing_page(), x, y, radius, vertical_radius(radius), m.colour);
 }
 
 void bar(int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
-    Machine& m = open("bar", {left, top, right, bottom});
+    Machine& m = graphics_call("bar", {left, top, right, bottom});
     raster::fill(m.drawing_page(), left, top, right, bottom, m.fill_colour);
 }
 

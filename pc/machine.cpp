@@ -1,5 +1,4 @@
 #include "pc/machine.h"
-#include "targets/clear_terminal.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<Machine> the_machine;
+std::unique_ptr<Machine> installed;
 
 volatile std::sig_atomic_t caught_signal = 0;
 
@@ -17,9 +16,11 @@ extern "C" void on_signal(int sig) { caught_signal = sig; }
 
 }  // namespace
 
-Machine& machine() { return *the_machine; }
-
-void install(std::unique_ptr<Machine> m) { the_machine = std::move(m); }
+void install(std::unique_ptr<Machine> m)
+{
+    installed = std::move(m);
+    the_machine = installed.get();
+}
 
 void catch_signals()
 {
@@ -33,8 +34,12 @@ void catch_signals()
 
 Machine::Machine(Setup setup)
     : setup_(std::move(setup)),
-      pacer_(setup_.time ? *setup_.time : timing::steady_time(), setup_.speed)
+      script_size_(setup_.script ? setup_.script->size() : 0),
+      pacer_(timing::steady_time(), setup_.speed)
 {
+    for (const auto& sink : setup_.sinks)
+        if (sink->wants_calls())
+            callers_.push_back(sink.get());
     pacer_.start();
     press_due_keys();
 }
@@ -53,7 +58,6 @@ bool Machine::open_graphics()
     opened_ = true;
     active = visual = 0;
     colour = 15;
-    fill_pattern = 1;
     fill_colour = 15;
     cx = cy = 0;
     pending_flip_ = -1;
@@ -69,12 +73,8 @@ void Machine::close_graphics()
     changed_ = true;
 }
 
-void Machine::require_graphics(const char* operation)
+void Machine::graphics_not_open(const char* operation)
 {
-    if (opened_)
-        return;
-    if (auto* t = trace())
-        t->flush();
     write_out("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
     std::fflush(setup_.out);
     const std::string& why = setup_.graphics_unavailable;
@@ -91,21 +91,39 @@ void Machine::request_flip(int page)
 
 // --- time -----------------------------------------------------------------
 
+// What the screen shows: the shown page, or the text screen, drawn once
+// each time it changes.
+Picture Machine::picture()
+{
+    if (graphics)
+        return {raster::width, raster::height, pages[std::size_t(visual)].data(), &palette, false};
+    if (!text_drawn_) {
+        text.render(text_page_);
+        text_drawn_ = true;
+    }
+    return {raster::width, raster::height, text_page_.data(), &palette, true};
+}
+
 void Machine::present()
 {
     changed_ = false;
-    Picture picture;
-    if (graphics) {
-        picture.page = &pages[std::size_t(visual)];
-        picture.palette = &palette;
-    } else {
-        picture.text = &text;
-        picture.palette = &palette;
-    }
-    setup_.target->present(picture);
+    const Picture shown = picture();
+    setup_.target->present(shown);
     target_graphics_ = graphics;
-    for (auto& sink : setup_.sinks)
-        sink->frame(picture, clock_.refresh());
+    for (const auto& sink : setup_.sinks)
+        sink->frame(shown, clock_.refresh());
+}
+
+void Machine::trace(std::string_view name, std::initializer_list<int> args)
+{
+    for (Sink* s : callers_)
+        s->call(name, std::span<const int>(args.begin(), args.size()));
+}
+
+void Machine::trace(std::string_view name, std::string_view text)
+{
+    for (Sink* s : callers_)
+        s->call(name, text);
 }
 
 // Lines and clearing reach the terminal at once, pictures only at the next
@@ -115,10 +133,7 @@ void Machine::show_text_now(bool reaches_terminal)
 {
     if (graphics || !target_graphics_ || !reaches_terminal)
         return;
-    Picture picture;
-    picture.text = &text;
-    picture.palette = &palette;
-    setup_.target->present(picture);
+    setup_.target->present(picture());
     target_graphics_ = false;
 }
 
@@ -156,8 +171,6 @@ bool Machine::finish()
             ok = false;
         }
     }
-    if (auto* t = trace())
-        ok = t->flush() && ok;
     std::fflush(setup_.out);
     return ok;
 }
@@ -179,19 +192,8 @@ void Machine::pump_events()
 
 void Machine::press_due_keys()
 {
-    auto& script = setup_.script;
-    while (next_scripted_ < script.size() && script[next_scripted_].before_test <= tests_)
-        buffer_.push(script[next_scripted_++].key);
-}
-
-bool Machine::key_test()
-{
-    ++tests_;
-    if (next_scripted_ < setup_.script.size())
-        press_due_keys();
-    if (clock_.pass())
-        next_refresh();
-    return !buffer_.empty();
+    while (next_scripted_ < script_size_ && (*setup_.script)[next_scripted_].before_test <= tests_)
+        buffer_.push((*setup_.script)[next_scripted_++].key);
 }
 
 int Machine::read_key()
@@ -201,12 +203,12 @@ int Machine::read_key()
         held_scan_ = -1;
         return scan;
     }
-    if (setup_.in_redirected && !setup_.scripted)
+    if (setup_.in_redirected && !setup_.script)
         return read_stdin();
     if (buffer_.empty()) {
-        if (next_scripted_ < setup_.script.size())
-            buffer_.push(setup_.script[next_scripted_++].key);
-        else if (setup_.scripted || !setup_.target->has_keyboard())
+        if (next_scripted_ < script_size_)
+            buffer_.push((*setup_.script)[next_scripted_++].key);
+        else if (setup_.script || !setup_.target->has_keyboard())
             return end_of_input();
         else
             wait_for_key();
@@ -250,12 +252,12 @@ int Machine::read_stdin()
         for (;;) {
             // A pipe may stay quiet for long: the window must still answer
             // meanwhile (its close button, its keys into the keyboard buffer).
-            pollfd ready{setup_.in_fd, POLLIN, 0};
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
             if (::poll(&ready, 1, 20) != 1) {
                 pump_events();
                 continue;
             }
-            ssize_t n = ::read(setup_.in_fd, in_bytes_.data(), in_bytes_.size());
+            ssize_t n = ::read(STDIN_FILENO, in_bytes_.data(), in_bytes_.size());
             if (n > 0) {
                 in_bytes_.resize(std::size_t(n));
                 break;
@@ -282,14 +284,16 @@ void Machine::write_out(std::string_view bytes)
     std::fwrite(bytes.data(), 1, bytes.size(), setup_.out);
 }
 
+void Machine::flush_out() { std::fflush(setup_.out); }
+
 void Machine::clear_terminal()
 {
     // The PC cleared its screen whatever became of standard output: with
     // output redirected, the terminal the program runs in is cleared all
     // the same, and nothing reaches the file.
-    std::FILE* terminal = setup_.out_is_terminal ? setup_.out : setup_.terminal;
-    if (!terminal)
+    if (!setup_.screen)
         return;
     show_text_now(true);
-    clear_terminal_screen(terminal);
+    if (setup_.clear_screen)
+        setup_.clear_screen(setup_.screen);
 }

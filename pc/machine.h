@@ -6,17 +6,19 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/clock.h"
-#include "screen/keys.h"
+#include "pc/keyboard.h"
 #include "pc/raster.h"
+#include "pc/textscreen.h"
 #include "screen/sink.h"
 #include "screen/target.h"
-#include "pc/textscreen.h"
-#include "outputs/trace.h"
 
 // Ends the run with this status, unwinding everything on the way.
 struct Exit {
@@ -29,25 +31,22 @@ struct ScriptedKey {
     keys::Key key;
 };
 
+// What the run is given, fixed before it starts.
 struct Setup {
-    std::unique_ptr<Target> target;         // never null
-    std::string graphics_unavailable;       // why graphics cannot open; empty when they can
-    std::unique_ptr<Trace> trace;           // optional
+    std::unique_ptr<Target> target;  // null: shown nowhere
+    std::string graphics_unavailable;  // why graphics cannot open; empty when they can
     std::vector<std::unique_ptr<Sink>> sinks;
-    bool scripted = false;                  // the script is the keyboard
-    std::vector<ScriptedKey> script;
-    double speed = 0;                       // 0: unpaced
-    timing::TimeSource* time = nullptr;     // default: the steady clock
-    int in_fd = 0;                          // standard input
-    std::FILE* out = stdout;                // standard output
+    std::optional<std::vector<ScriptedKey>> script;  // the keyboard, when it is a script
+    double speed = 0;                 // 0: unpaced
+    std::FILE* out = stdout;          // standard output
     std::FILE* err = stderr;
     // Standard input and output as the PC's DOS saw them.
     bool in_redirected = false;
     bool out_redirected = false;
     bool out_is_terminal = false;
-    // The controlling terminal, for clearing it when standard output is
-    // redirected; null when there is none.
-    std::FILE* terminal = nullptr;
+    // The terminal that clrscr() clears, and how; null when there is none.
+    std::FILE* screen = nullptr;
+    void (*clear_screen)(std::FILE* terminal) = nullptr;
 };
 
 class Machine {
@@ -64,7 +63,6 @@ public:
     bool graphics = false;  // graphics mode on
     int active = 0, visual = 0;
     uint8_t colour = 15;
-    int fill_pattern = 1;
     uint8_t fill_colour = 15;
     int16_t cx = 0, cy = 0;
 
@@ -76,25 +74,42 @@ public:
     }
     void text_changed()
     {
+        text_drawn_ = false;
         if (!graphics)
             changed_ = true;
     }
-    void mode_changed() { changed_ = true; }
 
     // Graphics: ends the run through the failure path unless graphics are open.
-    void require_graphics(const char* operation);
+    void require_graphics(const char* operation)
+    {
+        if (!opened_)
+            graphics_not_open(operation);
+    }
     bool open_graphics();  // false when they cannot open
     void close_graphics();
     void request_flip(int page);
 
     // Keyboard.
-    bool key_test();
+    bool key_test()
+    {
+        ++tests_;
+        if (next_scripted_ < script_size_)
+            press_due_keys();
+        if (clock_.pass())
+            next_refresh();
+        return !buffer_.empty();
+    }
     int read_key();
 
+    // The trace: every call of the services, for the sinks that want them.
+    bool tracing() const { return !callers_.empty(); }
+    void trace(std::string_view name, std::initializer_list<int> args);
+    void trace(std::string_view name, std::string_view text);
+
     // Output.
-    Trace* trace() { return setup_.trace.get(); }
-    Setup& setup() { return setup_; }
+    bool out_redirected() const { return setup_.out_redirected; }
     void write_out(std::string_view bytes);
+    void flush_out();
     void clear_terminal();
 
     // Time: the refresh that ends now, with its picture.
@@ -105,6 +120,8 @@ public:
     bool finish();
 
 private:
+    [[noreturn]] void graphics_not_open(const char* operation);
+    Picture picture();
     void present();
     void show_text_now(bool reaches_terminal);
     void pump_events();
@@ -113,13 +130,17 @@ private:
     int read_stdin();
     void wait_for_key();
 
-    Setup setup_;
+    const Setup setup_;
+    std::vector<Sink*> callers_;
+    std::size_t script_size_ = 0;
     timing::Clock clock_;
     timing::Pacer pacer_;
     bool changed_ = true;
     bool target_graphics_ = false;  // the target last showed a graphics page
     int pending_flip_ = -1;
     bool opened_ = false;  // initgraph succeeded and closegraph has not been called
+    raster::Page text_page_{};  // the text screen as the VGA showed it
+    bool text_drawn_ = false;
 
     keys::Buffer buffer_;
     int held_scan_ = -1;
@@ -130,11 +151,11 @@ private:
     std::size_t in_at_ = 0;
     bool in_ended_ = false;
     bool finished_ = false;
-    raster::Page scratch_{};
 };
 
 // The machine of this run; installed by the entry point (and by tests).
-Machine& machine();
+inline Machine* the_machine = nullptr;
+inline Machine& machine() { return *the_machine; }
 void install(std::unique_ptr<Machine> m);
 
 // Set by the signal handlers; the machine ends the run at its next chance.

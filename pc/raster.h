@@ -1,23 +1,11 @@
 // A page of colour indices and the clipped drawing primitives on it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "screen/picture.h"
+
 namespace raster {
-
-inline constexpr int width = 640;
-inline constexpr int height = 350;
-
-using Page = std::array<uint8_t, width * height>;
-
-struct Rgb {
-    uint8_t r, g, b;
-};
-using Palette = std::array<Rgb, 16>;
-
-// The sixteen colours of the default EGA/VGA palette.
-extern const Palette default_palette;
 
 inline bool on_page(int x, int y)
 {

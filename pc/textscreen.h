@@ -16,8 +16,6 @@ public:
     // Writes the text at the cursor, then a line break; scrolls at the bottom.
     void write_line(std::string_view text);
 
-    char at(int column, int row) const { return cells_[std::size_t(row)][std::size_t(column)]; }
-    int cursor_column() const { return column_; }
     int cursor_row() const { return row_; }
     std::string_view line(int row) const;
 

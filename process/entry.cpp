@@ -8,17 +8,20 @@
 
 #include "app/main.h"
 #include "outputs/frames.h"
-#include "process/options.h"
 #include "outputs/record.h"
+#include "outputs/trace.h"
 #include "pc/machine.h"
-#include "screen/target.h"
+#include "process/options.h"
+#include "process/status.h"
+#include "targets/clear_terminal.h"
+#include "targets/displays.h"
 
 namespace {
 
 int bad_usage(const std::string& message)
 {
     std::fprintf(stderr, "vantrel: %s\nTry 'vantrel --help' for more information.\n", message.c_str());
-    return 2;
+    return status::bad_usage;
 }
 
 // DOS redirected standard input and output to files and pipes. Anything
@@ -31,36 +34,55 @@ bool redirected(int fd)
     return fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
-// The display the options ask for, or the first that opens. When none
-// does, the headless one stands in and graphics fail when they are opened.
-void open_display(const Options& o, Setup& setup)
+// What the run is asked to keep, each behind the one interface; false, with
+// the reason said, when one cannot be created.
+bool open_outputs(const Options& o, Setup& setup)
 {
     std::string why;
-    switch (o.display) {
-    case Options::Display::window:
-        setup.target = open_window(why);
-        break;
-    case Options::Display::terminal:
-        setup.target = open_terminal(why);
-        break;
-    case Options::Display::headless:
-        setup.target = open_headless(why);
-        break;
-    case Options::Display::automatic: {
-        std::string no_terminal;
-        setup.target = open_window(why);
-        if (!setup.target)
-            setup.target = open_terminal(no_terminal);
-        if (!setup.target)
-            why += "; " + no_terminal;
-        break;
+    auto keep = [&](std::unique_ptr<Sink> sink, const std::string& what) {
+        if (!sink) {
+            std::fprintf(stderr, "vantrel: %s: %s\n", what.c_str(), why.c_str());
+            return false;
+        }
+        setup.sinks.push_back(std::move(sink));
+        return true;
+    };
+    if (!o.trace.empty() && !keep(open_trace(o.trace, why), "cannot create trace file " + o.trace))
+        return false;
+    if (!o.frames.empty() && !keep(open_frames(o.frames, why), "cannot write pictures to " + o.frames))
+        return false;
+    // An unpaced run is recorded at the PC's pace.
+    const double pace = timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
+    if (!o.record.empty() && !keep(open_recording(o.record, pace, why), "cannot record to " + o.record))
+        return false;
+    return true;
+}
+
+// The display the options ask for, or the first that opens. When none
+// does, the headless one stands in and graphics fail when they are opened.
+const Display* open_display(const Options& o, Setup& setup)
+{
+    const DisplaySettings settings;
+    std::string why;
+    if (o.display) {
+        setup.target = o.display->open(settings, why);
+        if (setup.target)
+            return o.display;
+    } else {
+        for (const auto& d : displays) {
+            if (!d.automatic)
+                continue;
+            std::string reason;
+            setup.target = d.open(settings, reason);
+            if (setup.target)
+                return &d;
+            why += (why.empty() ? "" : "; ") + reason;
+        }
     }
-    }
-    if (!setup.target) {
-        setup.graphics_unavailable = "cannot open graphics: " + why;
-        std::string ignored;
-        setup.target = open_headless(ignored);
-    }
+    setup.graphics_unavailable = "cannot open graphics: " + why;
+    std::string ignored;
+    setup.target = headless_display().open(settings, ignored);
+    return nullptr;
 }
 
 }  // namespace
@@ -73,57 +95,46 @@ int main(int argc, char** argv)
     Options& o = std::get<Options>(parsed);
     if (o.help) {
         std::fputs(usage_text().c_str(), stdout);
-        return 0;
+        return status::ended;
     }
     if (o.version) {
         std::printf("%.*s\n", int(version_text.size()), version_text.data());
-        return 0;
+        return status::ended;
     }
 
     Setup setup;
-    std::string why;
-    if (!o.trace.empty() && !(setup.trace = Trace::create(o.trace, why)))
-        return bad_usage("cannot create trace file " + o.trace + ": " + why);
-    if (!o.frames.empty()) {
-        auto frames = open_frames(o.frames, why);
-        if (!frames)
-            return bad_usage("cannot write pictures to " + o.frames + ": " + why);
-        setup.sinks.push_back(std::move(frames));
-    }
-    if (!o.record.empty()) {
-        auto recording = open_recording(o.record, o.speed.value_or(1), why);
-        if (!recording)
-            return bad_usage("cannot record to " + o.record + ": " + why);
-        setup.sinks.push_back(std::move(recording));
-    }
-    setup.scripted = o.scripted;
+    if (!open_outputs(o, setup))
+        return status::output_failed;
     setup.script = std::move(o.script);
     setup.in_redirected = redirected(STDIN_FILENO);
     setup.out_redirected = redirected(STDOUT_FILENO);
     setup.out_is_terminal = isatty(STDOUT_FILENO);
+    // The PC cleared its screen whatever became of standard output: with
+    // output redirected, the terminal the program runs in is cleared all
+    // the same, and nothing reaches the file.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> terminal(
-        setup.out_is_terminal ? nullptr : std::fopen("/dev/tty", "w"), [](std::FILE* f) { return f ? std::fclose(f) : 0; });
-    setup.terminal = terminal.get();
-    open_display(o, setup);
+        setup.out_is_terminal ? nullptr : std::fopen("/dev/tty", "we"), [](std::FILE* f) { return f ? std::fclose(f) : 0; });
+    setup.screen = setup.out_is_terminal ? stdout : terminal.get();
+    setup.clear_screen = clear_terminal_screen;
+    const Display* shown = open_display(o, setup);
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.
-    const bool watched = o.display != Options::Display::headless && setup.graphics_unavailable.empty();
-    setup.speed = o.speed.value_or(watched ? 1 : 0);
+    setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);
 
     catch_signals();
     install(std::make_unique<Machine>(std::move(setup)));
-    int status = 0;
+    int result = status::ended;
     try {
         app::main();
     } catch (const Exit& e) {
-        status = e.status;
+        result = e.status;
     }
     try {
         // What was asked to be kept and could not be is a failure of the run.
-        if (!machine().finish() && status == 0)
-            status = 1;
+        if (!machine().finish() && result == status::ended)
+            result = status::output_failed;
     } catch (const Exit&) {
     }
     install(nullptr);
-    return status;
+    return result;
 }

@@ -3,10 +3,9 @@
 #include <charconv>
 #include <cmath>
 
-const std::vector<OptionHelp> option_help = {
-    {"--window", "", "show the demonstration in a window (the default where a display can be reached)"},
-    {"--tty", "", "show it in the terminal, drawn with braille characters (the default without a display)"},
-    {"--headless", "", "show it nowhere: for recording and tests; runs as fast as it can"},
+namespace {
+
+const OptionHelp other_options[] = {
     {"--speed", "X", "pace of the animation: 1 is the PC's, 2 twice as fast, max as fast as it goes"},
     {"--keys", "SCRIPT", "a scripted keyboard: N:KEY,... presses KEY just before the N-th key test "
                          "(0: at start); KEY is a character or Esc, Enter, Space, Tab, Backspace, Up, "
@@ -18,11 +17,17 @@ const std::vector<OptionHelp> option_help = {
     {"--version", "", "show the version and exit"},
 };
 
-namespace {
+const Display* display_for(std::string_view option)
+{
+    for (const auto& d : displays)
+        if (d.option == option)
+            return &d;
+    return nullptr;
+}
 
 bool takes_value(std::string_view name)
 {
-    for (const auto& o : option_help)
+    for (const auto& o : other_options)
         if (o.name == name)
             return !o.value.empty();
     return false;
@@ -75,7 +80,7 @@ std::variant<std::vector<ScriptedKey>, std::string> parse_script(std::string_vie
 std::variant<Options, std::string> parse_options(int argc, const char* const* argv)
 {
     Options o;
-    int displays = 0;
+    int chosen = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -93,11 +98,9 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
-        } else if (arg == "--headless" || arg == "--window" || arg == "--tty") {
-            ++displays;
-            o.display = arg == "--headless" ? Options::Display::headless
-                        : arg == "--window" ? Options::Display::window
-                                            : Options::Display::terminal;
+        } else if (const Display* d = display_for(arg)) {
+            ++chosen;
+            o.display = d;
         } else if (arg == "--speed") {
             o.speed = parse_speed(value);
             if (!o.speed)
@@ -106,7 +109,6 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
             auto parsed = parse_script(value);
             if (auto* why = std::get_if<std::string>(&parsed))
                 return "--keys: " + *why;
-            o.scripted = true;
             o.script = std::get<std::vector<ScriptedKey>>(std::move(parsed));
         } else if (arg == "--trace" || arg == "--frames" || arg == "--record") {
             if (value.empty())
@@ -116,9 +118,22 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
             return "unknown option " + std::string(arg);
         }
     }
-    if (displays > 1)
-        return "choose one of --window, --tty and --headless";
+    if (chosen > 1) {
+        std::string all;
+        for (std::size_t i = 0; i < displays.size(); ++i)
+            all += (i == 0 ? "" : i + 1 == displays.size() ? " and " : ", ") + std::string(displays[i].option);
+        return "choose one of " + all;
+    }
     return o;
+}
+
+std::vector<OptionHelp> option_help()
+{
+    std::vector<OptionHelp> all;
+    for (const auto& d : displays)
+        all.push_back({d.option, "", d.help});
+    all.insert(all.end(), std::begin(other_options), std::end(other_options));
+    return all;
 }
 
 namespace {
@@ -154,7 +169,7 @@ std::string usage_text()
 {
     constexpr std::size_t column = 18;
     std::string s = "usage: vantrel [OPTION]...\n" + folded(summary_text, 0, 0) + folded(keys_text, 0, 0) + "\n";
-    for (const auto& o : option_help) {
+    for (const auto& o : option_help()) {
         std::string left = "  " + std::string(o.name);
         if (!o.value.empty())
             left += " " + std::string(o.value);

@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "targets/displays.h"
 
 struct Options {
-    enum class Display { automatic, headless, window, terminal };
-    Display display = Display::automatic;
-    std::optional<double> speed;  // 0 means as fast as the machine goes
-    std::string trace;            // empty: none
+    const Display* display = nullptr;  // null: the first that opens
+    std::optional<double> speed;       // 0 means as fast as the machine goes
+    std::string trace;                 // empty: none
     std::string frames;
     std::string record;
-    bool scripted = false;
-    std::vector<ScriptedKey> script;
+    std::optional<std::vector<ScriptedKey>> script;
     bool help = false;
     bool version = false;
 };
@@ -29,7 +28,8 @@ struct OptionHelp {
     std::string_view value;  // empty for a flag
     std::string_view text;
 };
-extern const std::vector<OptionHelp> option_help;
+// The displays' options first, in the order of their table.
+std::vector<OptionHelp> option_help();
 
 // The options, or a message that says what is wrong with them.
 std::variant<Options, std::string> parse_options(int argc, const char* const* argv);

@@ -1,7 +1,6 @@
 // The PC's key codes, and the keyboard buffer of its BIOS.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -36,23 +35,5 @@ std::optional<Key> alt_letter(char letter);
 // Named keys: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right, Home,
 // End, PgUp, PgDn, Ins, Del, F1 .. F12 (any case), or a single character.
 std::optional<Key> by_name(std::string_view name);
-
-// The BIOS type-ahead buffer: fifteen keystrokes; a key pressed while it is
-// full is lost.
-class Buffer {
-public:
-    static constexpr int capacity = 15;
-    bool push(Key k);
-    std::optional<Key> pop();
-    bool empty() const { return count_ == 0; }
-    int size() const { return count_; }
-    const Key& front() const { return slots_[head_]; }
-    void clear() { head_ = count_ = 0; }
-
-private:
-    std::array<Key, capacity> slots_{};
-    int head_ = 0;
-    int count_ = 0;
-};
 
 }  // namespace keys

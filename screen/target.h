@@ -1,4 +1,4 @@
-// Where the picture goes: a window, a terminal, or nowhere.
+// Where the picture goes: a window, a terminal, a web page, or nowhere.
 //
 // A target shows what it is handed and reports what the user did. It knows
 // nothing of pages, the keyboard buffer or time: those live above it, once.
@@ -10,25 +10,22 @@
 #include <vector>
 
 #include "screen/keys.h"
-#include "pc/raster.h"
-#include "pc/textscreen.h"
-
-// What the screen shows: a graphics page with its palette, or the text screen.
-struct Picture {
-    const raster::Page* page = nullptr;  // null in text mode
-    const raster::Palette* palette = nullptr;
-    const TextScreen* text = nullptr;
-
-    bool text_mode() const { return page == nullptr; }
-    // The picture as 640 × 350 colour indices: the page itself, or the text
-    // screen drawn into `scratch`.
-    const raster::Page& pixels(raster::Page& scratch) const;
-};
+#include "screen/picture.h"
 
 struct Event {
-    enum class Kind { key, quit };
+    enum class Kind {
+        key,           // a keystroke for the keyboard buffer
+        quit,          // the user closed the display
+        pause,         // the PC's Pause key: the machine's, never the program's
+        print_screen,  // the PC's Print Screen key: likewise
+        pointer,       // the pointer at (x, y), picture pixels; `buttons` held
+        wheel,         // a wheel step: `steps` > 0 away from the user
+    };
     Kind kind = Kind::key;
     keys::Key key{};
+    int x = 0, y = 0;
+    int buttons = 0;  // bit 0: the main button (or a touch)
+    int steps = 0;
 };
 
 class Target {
@@ -45,8 +42,9 @@ public:
     virtual bool has_keyboard() const = 0;
 };
 
-// Each opener returns the target, or null with the reason in `why`, in words
-// a user can act on.
-std::unique_ptr<Target> open_headless(std::string& why);
-std::unique_ptr<Target> open_window(std::string& why);
-std::unique_ptr<Target> open_terminal(std::string& why);
+// How the user asked the displays to look; each display takes what applies to it.
+struct DisplaySettings {
+};
+
+// Opens a display, or says in `why`, in words a user can act on, why it cannot.
+using Opener = std::unique_ptr<Target> (*)(const DisplaySettings& settings, std::string& why);

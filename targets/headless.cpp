@@ -1,35 +1,14 @@
 // No picture at all: for recording and tests. When standard input is a
 // terminal, it is the keyboard, read a key at a time without echo.
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <optional>
 
 #include "screen/target.h"
+#include "targets/raw_mode.h"
 
 namespace {
-
-// The terminal in single-key mode for as long as this lives.
-class KeyMode {
-public:
-    explicit KeyMode(int fd) : fd_(fd)
-    {
-        tcgetattr(fd_, &saved_);
-        termios raw = saved_;
-        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);  // Ctrl+C still interrupts
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(fd_, TCSANOW, &raw);
-    }
-    ~KeyMode() { tcsetattr(fd_, TCSANOW, &saved_); }
-    KeyMode(const KeyMode&) = delete;
-    KeyMode& operator=(const KeyMode&) = delete;
-
-private:
-    int fd_;
-    termios saved_{};
-};
 
 class Headless final : public Target {
 public:
@@ -65,9 +44,9 @@ public:
     bool has_keyboard() const override { return keys_.has_value(); }
 
 private:
-    std::optional<KeyMode> keys_;
+    std::optional<RawMode> keys_;
 };
 
 }  // namespace
 
-std::unique_ptr<Target> open_headless(std::string&) { return std::make_unique<Headless>(); }
+std::unique_ptr<Target> open_headless(const DisplaySettings&, std::string&) { return std::make_unique<Headless>(); }

@@ -8,8 +8,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <pthread.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,162 +21,11 @@
 #include <string>
 
 #include "screen/target.h"
+#include "targets/raw_mode.h"
+#include "targets/terminal_suspend.h"
 
-namespace terminal {
-
-std::optional<keys::Key> pc_key(int code, bool function_key)
-{
-    using keys::extended;
-    namespace scan = keys::scan;
-    if (!function_key) {
-        switch (code) {
-        case '\r':
-        case '\n':
-            return keys::for_char('\r');
-        case 127:  // what most terminals send for Backspace
-        case 8:
-            return keys::for_char(8);
-        case '\t':
-        case 27:
-            return keys::for_char(uint8_t(code));
-        case 0:
-            return extended(3);  // Ctrl+2
-        case 28:
-            return keys::Key{28, 43};  // Ctrl+backslash
-        case 29:
-            return keys::Key{29, 27};  // Ctrl+]
-        case 30:
-            return keys::Key{30, 7};  // Ctrl+6
-        case 31:
-            return keys::Key{31, 12};  // Ctrl+minus
-        }
-        if (code >= 1 && code <= 26)
-            return keys::ctrl_letter(char('a' + code - 1));
-        if (code < 0)
-            return std::nullopt;
-        if (code < 128)
-            return keys::for_char(uint8_t(code)).value_or(keys::Key{uint8_t(code), 0});
-        // A character no key of the PC's keyboard types: a keystroke still.
-        return keys::Key{uint8_t(code < 256 ? code : '?'), 0};
-    }
-    // F1 .. F10 and F11, F12 alone, with Shift, Ctrl and Alt: curses numbers
-    // the shifted ones on from F13, Ctrl from F25, Alt from F49.
-    if (code >= KEY_F(1) && code <= KEY_F(60)) {
-        const int n = code - KEY_F(0);
-        const int group = (n - 1) / 12, f = (n - 1) % 12 + 1;
-        static constexpr int first[] = {scan::f1, 84, 94, 94, 104};  // Ctrl+Shift as Ctrl
-        static constexpr int eleven[] = {scan::f11, 135, 137, 137, 139};
-        return extended(uint8_t(f <= 10 ? first[group] + f - 1 : eleven[group] + f - 11));
-    }
-    switch (code) {
-    case KEY_UP:
-    case KEY_SR:
-        return extended(scan::up);
-    case KEY_DOWN:
-    case KEY_SF:
-        return extended(scan::down);
-    case KEY_LEFT:
-    case KEY_SLEFT:
-        return extended(scan::left);
-    case KEY_RIGHT:
-    case KEY_SRIGHT:
-        return extended(scan::right);
-    case KEY_HOME:
-    case KEY_SHOME:
-    case KEY_A1:
-        return extended(scan::home);
-    case KEY_END:
-    case KEY_SEND:
-    case KEY_C1:
-        return extended(scan::end);
-    case KEY_PPAGE:
-    case KEY_SPREVIOUS:
-    case KEY_A3:
-        return extended(scan::pgup);
-    case KEY_NPAGE:
-    case KEY_SNEXT:
-    case KEY_C3:
-        return extended(scan::pgdn);
-    case KEY_B2:
-        return extended(76);  // the keypad's 5
-    case KEY_IC:
-    case KEY_SIC:
-        return extended(scan::ins);
-    case KEY_DC:
-    case KEY_SDC:
-        return extended(scan::del);
-    case KEY_ENTER:
-        return keys::for_char('\r');
-    case KEY_BACKSPACE:
-        return keys::for_char(8);
-    case KEY_BTAB:
-        return extended(15);  // Shift+Tab
-    }
-    return std::nullopt;
-}
-
-}  // namespace terminal
 
 namespace {
-
-// A signal's handling, put back as it was when this goes.
-class Handling {
-public:
-    Handling(int sig, void (*handler)(int)) : sig_(sig)
-    {
-        struct sigaction sa{};
-        sa.sa_handler = handler;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig_, &sa, &saved_);
-    }
-    explicit Handling(int sig) : sig_(sig) { sigaction(sig_, nullptr, &saved_); }
-    ~Handling() { sigaction(sig_, &saved_, nullptr); }
-    Handling(const Handling&) = delete;
-    Handling& operator=(const Handling&) = delete;
-
-private:
-    int sig_;
-    struct sigaction saved_{};
-};
-
-// Stops the process as Ctrl+Z does without a handler; returns when continued.
-void stop_here()
-{
-    Handling plain(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // a handler runs with its signal held
-    std::raise(SIGTSTP);
-}
-
-class Terminal;
-// The terminal that Ctrl+Z suspends; set while one is open.
-Terminal* suspendable = nullptr;
-volatile std::sig_atomic_t continued = 0;
-extern "C" void on_stop(int);
-extern "C" void on_continue(int) { continued = 1; }
-
-// Ctrl+Z waits while the terminal is being worked on: its handler works on
-// it too, so it may only run between the terminal's operations.
-class HoldStop {
-public:
-    HoldStop()
-    {
-        sigset_t stop;
-        sigemptyset(&stop);
-        sigaddset(&stop, SIGTSTP);
-        pthread_sigmask(SIG_BLOCK, &stop, &saved_);
-    }
-    ~HoldStop() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    HoldStop(const HoldStop&) = delete;
-    HoldStop& operator=(const HoldStop&) = delete;
-    // The signals as they were outside: for waiting with Ctrl+Z open.
-    const sigset_t& outside() const { return saved_; }
-
-private:
-    sigset_t saved_{};
-};
 
 struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -199,7 +46,10 @@ bool capable(const char* name)
 constexpr short picture_pair = 1;
 constexpr const char* too_small = "terminal too small";
 
-class Terminal final : public Target {
+using terminal::Handling;
+using terminal::HoldStop;
+
+class Terminal final : public Target, public terminal::Suspendable {
 public:
     // Takes the terminal over; `why` says what failed when it could not.
     Terminal(std::unique_ptr<std::FILE, CloseFile> tty, const char* term, std::string& why)
@@ -242,8 +92,8 @@ public:
         }
         // Until a picture comes, the terminal shows the program's lines.
         endwin();
-        enter_text_mode();
-        suspendable = this;
+        keys_mode_.emplace(fd_);
+        suspend_.emplace(*this);
     }
 
     bool opened() const { return screen_ != nullptr; }
@@ -253,20 +103,21 @@ public:
         if (!screen_)
             return;
         HoldStop hold;
-        suspendable = nullptr;
+        suspend_.reset();
+        keys_mode_.reset();
         set_term(screen_.get());
-        leave();
+        give_back();
     }
 
     void present(const Picture& picture) override
     {
         HoldStop hold;
         set_term(screen_.get());
-        if (picture.text_mode()) {
+        if (picture.text) {
             if (graphics_) {
                 endwin();
                 graphics_ = false;
-                enter_text_mode();
+                keys_mode_->apply();
             }
             return;
         }
@@ -276,7 +127,9 @@ public:
             graphics_ = true;
             drawn_valid_ = false;
         }
-        last_ = *picture.page;
+        last_.assign(picture.pixels, picture.pixels + std::size_t(picture.width) * std::size_t(picture.height));
+        last_width_ = picture.width;
+        last_height_ = picture.height;
         draw();
     }
 
@@ -303,37 +156,25 @@ public:
         ::ppoll(&p, 1, &t, &hold.outside());
     }
 
-    // Ctrl+Z: the terminal as it was, stopped until the shell continues us,
-    // then the picture back. Runs in the signal's handler, never during one
-    // of the terminal's own operations.
-    void suspend()
-    {
-        set_term(screen_.get());
-        leave();
-        stop_here();
-        continued = 0;
-        def_shell_mode();  // what the user set meanwhile is what to go back to
-        come_back();
-    }
-
     bool has_keyboard() const override { return true; }
 
 private:
-    void enter_text_mode()
+    // Ctrl+Z: the terminal as it was, stopped until the shell continues us,
+    // then the picture back.
+    void leave() override
     {
-        // Keys one at a time and unechoed, yet output as the shell has it:
-        // the program's lines need their carriage returns.
-        termios t{};
-        if (tcgetattr(fd_, &t) != 0)
-            return;
-        t.c_lflag &= ~tcflag_t(ICANON | ECHO);
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        tcsetattr(fd_, TCSADRAIN, &t);
+        set_term(screen_.get());
+        give_back();
+    }
+
+    void come_back() override
+    {
+        def_shell_mode();  // what the user set meanwhile is what to go back to
+        take_again();
     }
 
     // The terminal as it was before: modes, cursor, normal screen.
-    void leave()
+    void give_back()
     {
         if (graphics_)
             endwin();
@@ -341,27 +182,26 @@ private:
             reset_shell_mode();
     }
 
-    void come_back()
+    void take_again()
     {
         if (graphics_) {
             drawn_valid_ = false;
             draw();  // after endwin this brings back the program's modes too
         } else {
-            enter_text_mode();
+            keys_mode_->apply();
         }
     }
 
     void look_at_signals()
     {
-        if (continued) {
+        if (terminal::SuspendHandling::continued()) {
             // Stopped by someone else: whatever ran meanwhile may have
             // changed the modes and written over the picture.
-            continued = 0;
             if (graphics_) {
                 reset_prog_mode();
                 clearok(curscr, TRUE);
             }
-            come_back();
+            take_again();
         }
     }
 
@@ -398,7 +238,7 @@ private:
                 mvwaddnstr(stdscr, 0, 0, too_small, std::max(0, COLS));
         }
         if (!f.too_small) {
-            terminal::dots(last_, f.columns, f.rows, cells_);
+            terminal::dots({last_width_, last_height_, last_.data(), nullptr, false}, f.columns, f.rows, cells_);
             const bool all = drawn_.size() != cells_.size();
             for (int row = 0; row < f.rows; ++row)
                 for (int col = 0; col < f.columns; ++col) {
@@ -426,10 +266,6 @@ private:
         }
     }
 
-    // Ctrl+Z is ours, taken before curses would take it: its own handling
-    // brings the picture back on resuming even when the text mode was shown.
-    Handling stop_{SIGTSTP, on_stop};
-    Handling cont_{SIGCONT, on_continue};
     std::unique_ptr<std::FILE, CloseFile> tty_;
     std::unique_ptr<SCREEN, DeleteScreen> screen_;
     std::unique_ptr<WINDOW, DeleteWindow> keys_;
@@ -438,26 +274,23 @@ private:
     bool bright_ = false;
     attr_t attrs_ = A_NORMAL;
     bool graphics_ = false;  // the alternate screen shows the picture
-    raster::Page last_{};
+    std::vector<uint8_t> last_;
+    int last_width_ = 0, last_height_ = 0;
     terminal::Fit fit_{};
     bool drawn_valid_ = false;
     std::vector<uint8_t> drawn_, cells_;
     std::vector<Event> queued_;
+    // Keys one at a time and unechoed in the text mode, output as the shell
+    // has it: the program's lines need their carriage returns.
+    std::optional<RawMode> keys_mode_;
+    // Ctrl+Z is ours, taken before curses would take it: its own handling
+    // brings the picture back on resuming even when the text mode was shown.
+    std::optional<terminal::SuspendHandling> suspend_;
 };
-
-extern "C" void on_stop(int)
-{
-    const int saved_errno = errno;
-    if (suspendable)
-        suspendable->suspend();
-    else
-        stop_here();
-    errno = saved_errno;
-}
 
 }  // namespace
 
-std::unique_ptr<Target> open_terminal(std::string& why)
+std::unique_ptr<Target> open_terminal(const DisplaySettings&, std::string& why)
 {
     // Wide characters follow the user's locale; numbers and messages stay C.
     std::setlocale(LC_CTYPE, "");

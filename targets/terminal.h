@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "screen/keys.h"
-#include "pc/raster.h"
+#include "screen/picture.h"
 
 namespace terminal {
 
@@ -22,10 +22,10 @@ struct Fit {
 };
 Fit fit(int columns, int lines);
 
-// The page in cells of 2 × 4 dots, row by row, each cell's dots as the bits
+// The picture in cells of 2 × 4 dots, row by row, each cell's dots as the bits
 // of its braille character (U+2800 + bits). A dot is set when any lit pixel
 // lies in its part of the page, so thin lines survive the scaling down.
-void dots(const raster::Page& page, int columns, int rows, std::vector<uint8_t>& cells);
+void dots(const Picture& page, int columns, int rows, std::vector<uint8_t>& cells);
 
 // The PC keystroke for what curses reports: a character (`function_key`
 // false) or one of its KEY_ codes. Nothing for what no PC key gives.

@@ -34,22 +34,22 @@ Span span(int i, int count, int size)
 
 }  // namespace
 
-void dots(const raster::Page& page, int columns, int rows, std::vector<uint8_t>& cells)
+void dots(const Picture& page, int columns, int rows, std::vector<uint8_t>& cells)
 {
     cells.assign(std::size_t(columns) * std::size_t(rows), 0);
     const int across = 2 * columns, down = 4 * rows;
     std::vector<Span> xs(static_cast<std::size_t>(across));
     for (int dx = 0; dx < across; ++dx)
-        xs[std::size_t(dx)] = span(dx, across, raster::width);
+        xs[std::size_t(dx)] = span(dx, across, page.width);
     // Braille numbers its dots down the left column, then the right; the
     // bottom row came later, as dots 7 and 8.
     static constexpr uint8_t bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
     for (int dy = 0; dy < down; ++dy) {
-        const Span ys = span(dy, down, raster::height);
+        const Span ys = span(dy, down, page.height);
         uint8_t* cell_row = cells.data() + std::size_t(dy / 4) * std::size_t(columns);
         for (int y = ys.begin; y < ys.end; ++y) {
-            const uint8_t* line = page.data() + std::size_t(y) * raster::width;
-            if (std::all_of(line, line + raster::width, [](uint8_t c) { return c == 0; }))
+            const uint8_t* line = page.pixels + std::size_t(y) * std::size_t(page.width);
+            if (std::all_of(line, line + page.width, [](uint8_t c) { return c == 0; }))
                 continue;
             for (int dx = 0; dx < across; ++dx) {
                 const Span s = xs[std::size_t(dx)];

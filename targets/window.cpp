@@ -94,8 +94,7 @@ public:
         if (renderer_) {
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
             SDL_RenderSetLogicalSize(renderer_.get(), logical_width, logical_height);
-            texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             raster::width, raster::height));
+            texture_ = make_texture(raster::width, raster::height);
         }
         if (!texture_) {
             why = std::string("cannot open a window (") + SDL_GetError() + ")";
@@ -118,7 +117,12 @@ public:
 
     void present(const Picture& picture) override
     {
-        const raster::Page& pixels = picture.pixels(scratch_);
+        if (picture.width != texture_width_ || picture.height != texture_height_) {
+            auto texture = make_texture(picture.width, picture.height);
+            if (!texture)
+                return;
+            texture_ = std::move(texture);
+        }
         std::array<uint32_t, 16> rgb{};
         for (std::size_t i = 0; i < rgb.size(); ++i) {
             const raster::Rgb& c = (*picture.palette)[i];
@@ -128,10 +132,10 @@ public:
         int pitch = 0;
         if (SDL_LockTexture(texture_.get(), nullptr, &out, &pitch) != 0)
             return;
-        const uint8_t* in = pixels.data();
-        for (int y = 0; y < raster::height; ++y, in += raster::width) {
+        const uint8_t* in = picture.pixels;
+        for (int y = 0; y < picture.height; ++y, in += picture.width) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + std::ptrdiff_t(y) * pitch);
-            for (int x = 0; x < raster::width; ++x)
+            for (int x = 0; x < picture.width; ++x)
                 row[x] = rgb[in[x] & 15];
         }
         SDL_UnlockTexture(texture_.get());
@@ -175,6 +179,17 @@ public:
     bool has_keyboard() const override { return true; }
 
 private:
+    std::unique_ptr<SDL_Texture, DestroyTexture> make_texture(int w, int h)
+    {
+        std::unique_ptr<SDL_Texture, DestroyTexture> t(
+            SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
+        if (t) {
+            texture_width_ = w;
+            texture_height_ = h;
+        }
+        return t;
+    }
+
     static bool is_alt_enter(const SDL_Keysym& k)
     {
         return (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT);
@@ -200,14 +215,14 @@ private:
     std::unique_ptr<SDL_Window, DestroyWindow> window_;
     std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;
     std::unique_ptr<SDL_Texture, DestroyTexture> texture_;
-    raster::Page scratch_{};
+    int texture_width_ = 0, texture_height_ = 0;
 };
 
 }  // namespace
 
 namespace {
 
-std::unique_ptr<Target> open_sdl_window(std::string& why)
+std::unique_ptr<Target> open_sdl_window(const DisplaySettings&, std::string& why)
 {
     // Without this SDL would turn Ctrl+C into a request to close the window;
     // the program's own handlers end the run with the signal's status.
@@ -239,7 +254,7 @@ std::unique_ptr<Target> open_sdl_window(std::string& why)
 }  // namespace
 
 // What the program looks up when it loads this module.
-extern "C" void vantrel_open_window(std::unique_ptr<Target>& target, std::string& why)
+extern "C" void vantrel_open_window(const DisplaySettings& settings, std::unique_ptr<Target>& target, std::string& why)
 {
-    target = open_sdl_window(why);
+    target = open_sdl_window(settings, why);
 }

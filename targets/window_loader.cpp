@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* module_name = "vantrel-window.so";
-using Opener = void(std::unique_ptr<Target>&, std::string&);
+using ModuleOpener = void(const DisplaySettings&, std::unique_ptr<Target>&, std::string&);
 
 std::filesystem::path program_folder()
 {
@@ -27,7 +27,7 @@ std::filesystem::path program_folder()
 
 }  // namespace
 
-std::unique_ptr<Target> open_window(std::string& why)
+std::unique_ptr<Target> open_window(const DisplaySettings& settings, std::string& why)
 {
     const std::filesystem::path here = program_folder();
     std::string failures;
@@ -41,13 +41,13 @@ std::unique_ptr<Target> open_window(std::string& why)
             failures = dlerror();
             continue;
         }
-        auto* open = reinterpret_cast<Opener*>(dlsym(module, "vantrel_open_window"));
+        auto* open = reinterpret_cast<ModuleOpener*>(dlsym(module, "vantrel_open_window"));
         if (!open) {
             failures = candidate.string() + " is not the window display";
             continue;
         }
         std::unique_ptr<Target> target;
-        open(target, why);
+        open(settings, target, why);
         return target;
     }
     why = "the window display is not installed" + (failures.empty() ? "" : " (" + failures + ")") +

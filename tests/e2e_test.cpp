@@ -96,24 +96,26 @@ TEST(Run, HelpAndVersion)
 TEST(Run, BadInputStopsBeforeAnythingRuns)
 {
     std::string dir = temp_dir();
-    ::mkdir((dir + "/locked").c_str(), 0500);
+    // Bad options, status 2; outputs that cannot be made, status 1.
     const struct {
         std::vector<std::string> args;
         std::string says;
+        int status;
     } table[] = {
-        {{"--bogus"}, "unknown option --bogus"},
-        {{"--keys"}, "option --keys needs a value"},
-        {{"--keys", "3:a,2:b"}, "bad key \"2:b\""},
-        {{"--speed", "-1"}, "--speed takes a number above 0"},
-        {{"--trace", dir + "/no/such/folder/trace"}, "cannot create trace file"},
-        {{"--frames", dir + "/no/such/folder"}, "cannot write pictures to"},
-        {{"--frames", "/proc/version"}, "cannot write pictures to"},
+        {{"--bogus"}, "unknown option --bogus", 2},
+        {{"--keys"}, "option --keys needs a value", 2},
+        {{"--keys", "3:a,2:b"}, "bad key \"2:b\"", 2},
+        {{"--speed", "-1"}, "--speed takes a number above 0", 2},
+        {{"--trace", dir + "/no/such/folder/trace"}, "cannot create trace file", 1},
+        {{"--frames", dir + "/no/such/folder"}, "cannot write pictures to", 1},
+        {{"--frames", "/proc/version"}, "cannot write pictures to", 1},
     };
     for (const auto& row : table) {
         RunResult r = run(vantrel, row.args);
-        EXPECT_EQ(r.status, 2) << row.says;
+        EXPECT_EQ(r.status, row.status) << row.says;
         EXPECT_EQ(r.out, "") << row.says;
         EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), row.status == 2 ? 2 : 1) << r.err;
     }
 }
 
@@ -256,12 +258,13 @@ TEST(Frames, OnePictureForEachRefreshThatChangedIt)
     RunResult r = run(vantrel, {"--headless", "--frames", dir});
     ASSERT_EQ(r.status, 0);
     // The title; the first scene's circle, the empty page first flipped to,
-    // 178 frames and the last shown one at its wait (181); the second scene's
-    // cleared page, 360 shown flips and the one at its wait (362); 420
-    // refreshes of the sphere building up and the finished sphere (421); the
-    // lattice's cleared page, which its first flip keeps on screen, 88 flips
-    // and its wait (90); the farewell.
-    EXPECT_EQ(count_files(dir), 1 + 181 + 362 + 421 + 90 + 1);
+    // 178 frames and the last shown one at its wait, less one frame that
+    // looks like the one before it (180); the second scene's 360 shown flips
+    // and the one at its wait, its cleared page being the empty one its first
+    // flip shows (361); 420 refreshes of the sphere building up and the
+    // finished sphere (421); the lattice's cleared page, which its first flip
+    // keeps on screen, 88 flips and its wait (90); the farewell.
+    EXPECT_EQ(count_files(dir), 1 + 180 + 361 + 421 + 90 + 1);
     EXPECT_EQ(read_file(dir + "/000001.png").substr(1, 3), "PNG");
 }
 
@@ -269,20 +272,37 @@ TEST(Frames, AKeyDuringTheFirstFrameShowsNoneOfTheScene)
 {
     std::string dir = temp_dir();
     // Each scene ends after its first pass; none of their frames is shown,
-    // and the title goes as soon as it came.
+    // and the title goes as soon as it came: the first scene's circle, then
+    // empty pages and an empty text screen (the lines went to the pipe).
     RunResult r = run(vantrel, {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e", "--frames", dir});
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(count_files(dir), 4);
+    EXPECT_EQ(count_files(dir), 2);
+}
+
+TEST(Frames, AFolderWithPicturesOfAnEarlierRunIsRefused)
+{
+    std::string dir = temp_dir();
+    ASSERT_EQ(run(vantrel, {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e", "--frames", dir}).status, 0);
+    RunResult again = run(vantrel, {"--headless", "--frames", dir});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("holds the pictures of an earlier run"), std::string::npos) << again.err;
+    EXPECT_EQ(count_files(dir), 2);
 }
 
 TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
 {
+    // Files of at most 2 KB: the pictures of the sphere are larger, and the
+    // first of them fails as on a full disk. No broken picture stays.
     std::string dir = temp_dir();
-    ::mkdir((dir + "/000003.png").c_str(), 0700);  // in the way of the third picture
-    RunResult frames = run(vantrel, {"--headless", "--frames", dir});
+    RunResult frames = run("/bin/bash", {"-c", "ulimit -f 2; trap '' XFSZ; exec \"$0\" --headless --frames \"$1\"",
+                                         vantrel, dir + "/frames"});
     EXPECT_EQ(frames.status, 1);
-    EXPECT_NE(frames.err.find("cannot write " + dir + "/000003.png"), std::string::npos) << frames.err;
-    EXPECT_EQ(count_files(dir), 3);  // nothing after the failure
+    const std::string says = "cannot write " + dir + "/frames/";
+    const std::size_t at = frames.err.find(says);
+    ASSERT_NE(at, std::string::npos) << frames.err;
+    const int failed = std::stoi(frames.err.substr(at + says.size(), 6));
+    EXPECT_EQ(count_files(dir + "/frames"), failed - 1);  // nothing after the failure, nor the failed one
+    EXPECT_NE(frames.err.find("File too large"), std::string::npos) << frames.err;
 
     RunResult trace = run(vantrel, {"--headless", "--trace", "/dev/full"});
     EXPECT_EQ(trace.status, 1);
@@ -358,11 +378,11 @@ TEST(Recording, TheWholeDemonstrationAsAViewerPlaysIt)
             EXPECT_TRUE(info.delays[i] == 2 || info.delays[i] == 3) << "frame " << i << ": " << info.delays[i];
     }
     EXPECT_NEAR(total, expected, expected * 0.01);
-    EXPECT_LT(info.delays.size(), 1056u);  // fewer frames than pictures: quick ones merged
+    EXPECT_LT(info.delays.size(), 1054u);  // fewer frames than pictures: quick ones merged
 
     // The held frames are the title, the last picture of each scene and the
     // farewell, pixel for pixel as the headless pictures have them.
-    const char* pictures[] = {"000001", "000182", "000544", "000965", "001055", "001056"};
+    const char* pictures[] = {"000001", "000181", "000542", "000963", "001053", "001054"};
     ASSERT_EQ(held.size(), std::size(pictures));
     for (std::size_t k = 0; k < held.size(); ++k) {
         SCOPED_TRACE(pictures[k]);

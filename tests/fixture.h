@@ -2,6 +2,7 @@
 // what the test says, and standard output in a temporary file.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -26,8 +27,9 @@ struct FakeTarget final : Target {
         ++presents;
         if (!keep)
             return;
-        raster::Page scratch{};
-        shown->push_back({p.text_mode(), p.pixels(scratch)});
+        Shown s{p.text, {}};
+        std::copy_n(p.pixels, s.pixels.size(), s.pixels.begin());
+        shown->push_back(s);
     }
     void poll(std::vector<Event>& events) override
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pc/keyboard.h"
 #include "screen/keys.h"
 
 namespace {

@@ -139,8 +139,7 @@ TEST(Keyboard, TypeAheadIsKeptUpToFifteenKeys)
 TEST(Keyboard, ScriptPressesKeysJustBeforeTheirKeyTest)
 {
     ::Setup s;
-    s.scripted = true;
-    s.script = {{0, {'a', 30}}, {3, {'b', 48}}, {3, {'c', 46}}, {9, {'d', 32}}};
+    s.script = std::vector<ScriptedKey>{{0, {'a', 30}}, {3, {'b', 48}}, {3, {'c', 46}}, {9, {'d', 32}}};
     TestMachine t(std::move(s));
     EXPECT_TRUE(pc::bioskey(1));  // test 1: 'a' was pressed at start
     EXPECT_EQ(pc::getch(), 'a');
@@ -190,6 +189,7 @@ TEST(Console, AfterClosegraphTheTextScreenIsShownBeforeLinesReachTheTerminal)
     for (bool terminal : {true, false}) {
         ::Setup s;
         s.out_is_terminal = terminal;
+        s.screen = terminal ? stderr : nullptr;  // cleared by no one here
         TestMachine t(std::move(s));
         opengraph();
         change_screen();

@@ -15,26 +15,27 @@ std::variant<Options, std::string> parse(std::vector<const char*> args)
 TEST(Options, NoOptionMeansTheDefaults)
 {
     auto o = std::get<Options>(parse({}));
-    EXPECT_EQ(o.display, Options::Display::automatic);
+    EXPECT_EQ(o.display, nullptr);
     EXPECT_FALSE(o.speed);
-    EXPECT_FALSE(o.scripted);
+    EXPECT_FALSE(o.script);
 }
 
 TEST(Options, ValuesAreTaken)
 {
     auto o = std::get<Options>(parse({"--headless", "--trace", "t.txt", "--frames=out", "--speed", "2.5",
                                       "--keys", "0:a,5:Up,5:F12,9::"}));
-    EXPECT_EQ(o.display, Options::Display::headless);
+    ASSERT_NE(o.display, nullptr);
+    EXPECT_EQ(o.display->name, "headless");
     EXPECT_EQ(o.trace, "t.txt");
     EXPECT_EQ(o.frames, "out");
     EXPECT_EQ(*o.speed, 2.5);
-    ASSERT_TRUE(o.scripted);
-    ASSERT_EQ(o.script.size(), 4u);
-    EXPECT_EQ(o.script[1].before_test, 5);
-    EXPECT_EQ(o.script[1].key, (keys::Key{0, 72}));
-    EXPECT_EQ(o.script[3].key.ascii, ':');
+    ASSERT_TRUE(o.script);
+    ASSERT_EQ(o.script->size(), 4u);
+    EXPECT_EQ((*o.script)[1].before_test, 5);
+    EXPECT_EQ((*o.script)[1].key, (keys::Key{0, 72}));
+    EXPECT_EQ((*o.script)[3].key.ascii, ':');
     EXPECT_EQ(*std::get<Options>(parse({"--speed", "max"})).speed, 0);
-    EXPECT_TRUE(std::get<Options>(parse({"--keys", ""})).scripted);
+    EXPECT_TRUE(std::get<Options>(parse({"--keys", ""})).script);
 }
 
 TEST(Options, BadInputIsNamed)

@@ -79,12 +79,12 @@ struct Film {
     explicit Film(double speed = 1)
     {
         std::string why;
-        sink = open_recording(path, speed, why);
+        sink = open_recording(path, timing::refresh_hz * speed, why);
         EXPECT_TRUE(sink) << why;
     }
     void show(const raster::Page& page, int64_t refresh)
     {
-        sink->frame({&page, &raster::default_palette, nullptr}, refresh);
+        sink->frame(page_picture(page), refresh);
     }
     Decoded end(int64_t refresh, bool keep_screens = false)
     {
@@ -211,10 +211,10 @@ TEST(Recording, TheTextScreenIsRecordedAsShown)
     TextScreen text;
     text.write_line("Thanks");
     Film film;
-    film.sink->frame({nullptr, &raster::default_palette, &text}, 5);
-    Decoded d = film.end(5);
     raster::Page expected{};
     text.render(expected);
+    film.sink->frame(page_picture(expected, raster::default_palette, true), 5);
+    Decoded d = film.end(5);
     EXPECT_EQ(d.last, expected);
     ASSERT_EQ(d.frames.size(), 1u);
     EXPECT_EQ(d.frames[0].delay, 100);

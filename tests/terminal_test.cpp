@@ -82,7 +82,7 @@ TEST(TerminalDots, EveryLitPixelSetsItsDot)
             raster::Page page{};
             page[std::size_t(y) * raster::width + std::size_t(x)] = 15;
             std::vector<uint8_t> cells;
-            terminal::dots(page, columns, rows, cells);
+            terminal::dots(page_picture(page), columns, rows, cells);
             ASSERT_EQ(cells.size(), std::size_t(columns * rows));
             if (columns * 2 <= raster::width && rows * 4 <= raster::height)
                 EXPECT_EQ(lit_dots(cells), 1) << columns << "x" << rows << " pixel " << x << "," << y;
@@ -100,7 +100,7 @@ TEST(TerminalDots, CornersAndAThinLineLandWhereTheyBelong)
     for (int x = 0; x < raster::width; ++x)       // a one-pixel line across the middle
         page[175 * raster::width + std::size_t(x)] = 15;
     std::vector<uint8_t> cells;
-    terminal::dots(page, 64, 24, cells);
+    terminal::dots(page_picture(page), 64, 24, cells);
     EXPECT_EQ(cells.front(), 0x01);
     EXPECT_EQ(cells.back(), 0x80);
     // Row 175 of 350 is dot row 48 of 96: the top dots of cell row 12, in

@@ -26,9 +26,10 @@ const std::string vantrel = VANTREL_BINARY;
 const std::string title = "The Vantrel show\ncoded by Velkaris\ne-mail : velkaris@example.org\n";
 const std::string failure = "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n";
 // Pictures a headless run shows: the title page first; show_0's last picture,
-// on screen while it waits for a key, after its 180 frames and the circle.
+// on screen while it waits for a key, after the circle and its 180 frames,
+// one of which looks like the one before it and so is no picture of its own.
 constexpr int title_frame = 1;
-constexpr int show_0_last_frame = 182;
+constexpr int show_0_last_frame = 181;
 
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;

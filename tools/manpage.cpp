@@ -55,7 +55,7 @@ int main(int argc, char** argv)
             "pipe they go there and not on the screen. When standard input is redirected, the waits for\n"
             "a key read it.\n";
     page += ".SH OPTIONS\n";
-    for (const auto& o : option_help) {
+    for (const auto& o : option_help()) {
         page += ".TP\n\\fB" + dashes(o.name) + "\\fR";
         if (!o.value.empty())
             page += " \\fI" + roff(o.value) + "\\fR";

@@ -1,0 +1,49 @@
+// What the screen shows, as the machine hands it to displays and outputs:
+// colour indices with their palette. Nothing here knows how it was drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace raster {
+
+// The graphics mode's page.
+inline constexpr int width = 640;
+inline constexpr int height = 350;
+
+using Page = std::array<uint8_t, width * height>;
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+using Palette = std::array<Rgb, 16>;
+
+// The sixteen colours of the default EGA/VGA palette.
+inline constexpr Palette default_palette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+}  // namespace raster
+
+// One picture of the screen: `width` × `height` colour indices, row by row.
+// A graphics page is 640 × 350; the text screen is drawn by the machine in
+// its own size. Either fills the same 4:3 monitor.
+struct Picture {
+    int width = 0, height = 0;
+    const uint8_t* pixels = nullptr;
+    const raster::Palette* palette = nullptr;
+    bool text = false;  // the text screen, not a graphics page
+
+    uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// A graphics page as a picture.
+inline Picture page_picture(const raster::Page& page, const raster::Palette& palette = raster::default_palette,
+                            bool text = false)
+{
+    return {raster::width, raster::height, page.data(), &palette, text};
+}

@@ -1,0 +1,24 @@
+#include "targets/displays.h"
+
+#include <array>
+
+std::unique_ptr<Target> open_window(const DisplaySettings&, std::string& why);
+std::unique_ptr<Target> open_terminal(const DisplaySettings&, std::string& why);
+std::unique_ptr<Target> open_headless(const DisplaySettings&, std::string& why);
+
+namespace {
+
+constexpr std::array table = {
+    Display{"window", "--window", "show the demonstration in a window (the default where a display can be reached)",
+            open_window, true, true},
+    Display{"terminal", "--tty", "show it in the terminal, drawn with braille characters (the default without a display)",
+            open_terminal, true, true},
+    Display{"headless", "--headless", "show it nowhere: for recording and tests; runs as fast as it can",
+            open_headless, false, false},
+};
+
+}  // namespace
+
+const std::span<const Display> displays = table;
+
+const Display& headless_display() { return table.back(); }

@@ -1,0 +1,83 @@
+#include "targets/terminal_suspend.h"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace terminal {
+
+namespace {
+
+Suspendable* suspendable = nullptr;
+volatile std::sig_atomic_t was_continued = 0;
+
+// Stops the process as Ctrl+Z does without a handler; returns when continued.
+void stop_here()
+{
+    Handling plain(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // a handler runs with its signal held
+    std::raise(SIGTSTP);
+}
+
+extern "C" void on_continue(int) { was_continued = 1; }
+
+// Runs in the signal's handler, never during one of the terminal's own
+// operations (they hold Ctrl+Z back).
+extern "C" void on_stop(int)
+{
+    const int saved_errno = errno;
+    if (suspendable) {
+        suspendable->leave();
+        stop_here();
+        was_continued = 0;
+        suspendable->come_back();
+    } else {
+        stop_here();
+    }
+    errno = saved_errno;
+}
+
+}  // namespace
+
+Handling::Handling(int sig, void (*handler)(int)) : sig_(sig)
+{
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig_, &sa, &saved_);
+}
+
+Handling::Handling(int sig) : sig_(sig) { sigaction(sig_, nullptr, &saved_); }
+
+Handling::~Handling() { sigaction(sig_, &saved_, nullptr); }
+
+HoldStop::HoldStop()
+{
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_BLOCK, &stop, &saved_);
+}
+
+HoldStop::~HoldStop() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+SuspendHandling::SuspendHandling(Suspendable& display) : stop_(SIGTSTP, on_stop), cont_(SIGCONT, on_continue)
+{
+    suspendable = &display;
+}
+
+SuspendHandling::~SuspendHandling() { suspendable = nullptr; }
+
+bool SuspendHandling::continued()
+{
+    if (!was_continued)
+        return false;
+    was_continued = 0;
+    return true;
+}
+
+}  // namespace terminal
