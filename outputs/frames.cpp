@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "outputs/place.h"
 #include "outputs/png.h"
 
 namespace {
@@ -30,17 +31,22 @@ public:
         height_ = picture.height;
         char name[32];
         std::snprintf(name, sizeof name, "/%06d.png", ++count_);
-        errno = 0;
-        if (!write_png(dir_ + name, picture))
-            failure_ = "cannot write " + dir_ + name + (errno ? std::string(": ") + std::strerror(errno) : "") +
-                       "; no further pictures were written";
+        std::string why;
+        if (!write_png(dir_ + name, picture, why))
+            failure_ = "cannot write " + dir_ + name + ": " + why + "; no further pictures were written";
     }
 
-    std::string failure() const override { return failure_; }
+    void cut_short(std::string_view why) override
+    {
+        cut_short_ = "the pictures in " + dir_ + " are incomplete: " + std::string(why);
+    }
+
+    std::string failure() const override { return failure_.empty() ? cut_short_ : failure_; }
 
 private:
     std::string dir_;
     std::string failure_;
+    std::string cut_short_;
     int count_ = 0;
     std::vector<uint8_t> last_;
     int width_ = 0, height_ = 0;
@@ -54,9 +60,7 @@ bool holds_pictures(const std::string& dir)
         return false;
     bool found = false;
     while (dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
-        if (name.size() == 10 && name.ends_with(".png") &&
-            name.substr(0, 6).find_first_not_of("0123456789") == std::string_view::npos) {
+        if (is_picture_name(e->d_name)) {
             found = true;
             break;
         }
@@ -65,26 +69,63 @@ bool holds_pictures(const std::string& dir)
     return found;
 }
 
+// What is wrong with `dir` as a folder that exists; empty when nothing is.
+std::string unfit_folder(const std::string& dir)
+{
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "not a folder";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    if (holds_pictures(dir))
+        return "it holds the pictures of an earlier run; choose an empty folder";
+    return "";
+}
+
 }  // namespace
+
+bool is_picture_name(std::string_view name)
+{
+    return name.size() == 10 && name.ends_with(".png") &&
+           name.substr(0, 6).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool can_write_frames(const std::string& dir, std::string& why)
+{
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(dir.c_str(), &st) != 0) {
+        char to[4096];
+        const ssize_t n = ::readlink(dir.c_str(), to, sizeof to - 1);
+        why = "it is a symbolic link to " + (n > 0 ? std::string(to, std::size_t(n)) : std::string("nothing")) +
+              ", which does not exist";
+        return false;
+    }
+    if (::stat(dir.c_str(), &st) == 0) {
+        why = unfit_folder(dir);
+        return why.empty();
+    }
+    if (errno != ENOENT) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // Only the last component is made: the folder above must be there.
+    const std::string above = folder_of(dir);
+    if (::stat(above.c_str(), &st) != 0 || ::access(above.c_str(), W_OK | X_OK) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 std::unique_ptr<Sink> open_frames(const std::string& dir, std::string& why)
 {
+    auto frames = std::make_unique<Frames>(dir);  // before anything is made: memory may be short
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         why = std::strerror(errno);
         return nullptr;
     }
-    struct stat st{};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        why = "not a folder";
+    why = unfit_folder(dir);
+    if (!why.empty())
         return nullptr;
-    }
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        why = std::strerror(errno);
-        return nullptr;
-    }
-    if (holds_pictures(dir)) {
-        why = "it holds the pictures of an earlier run; choose an empty folder";
-        return nullptr;
-    }
-    return std::make_unique<Frames>(dir);
+    return frames;
 }

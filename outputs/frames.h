@@ -3,9 +3,18 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "screen/sink.h"
+
+// Whether the pictures can be written to `dir`: it is a folder that can be
+// written and holds no pictures of an earlier run, or it can be made (only
+// its last component is). The reason in `why` when not. Makes nothing.
+bool can_write_frames(const std::string& dir, std::string& why);
 
 // Null, with the reason in `why`, when the folder cannot be made or written,
 // or holds the pictures of an earlier run. Only the folder itself is made.
 std::unique_ptr<Sink> open_frames(const std::string& dir, std::string& why);
+
+// Whether a file of this name would be one of the pictures.
+bool is_picture_name(std::string_view name);

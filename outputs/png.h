@@ -5,5 +5,5 @@
 
 #include "screen/picture.h"
 
-// False on failure, with the reason in errno where the system gave one.
-bool write_png(const std::string& path, const Picture& picture);
+// False on failure, with the reason in `why`; no broken file is left.
+bool write_png(const std::string& path, const Picture& picture, std::string& why);

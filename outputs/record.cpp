@@ -21,6 +21,8 @@
 #include <cstring>
 #include <vector>
 
+#include "outputs/place.h"
+
 namespace {
 
 constexpr int W = raster::width, H = raster::height;
@@ -81,10 +83,11 @@ struct CloseGif {
 
 class Recording final : public Sink {
 public:
-    Recording(std::string path, GifFileType* gif, double refreshes_per_second)
-        : path_(std::move(path)), gif_(gif), per_refresh_(100.0 / refreshes_per_second)
+    Recording(std::string path, double refreshes_per_second)
+        : path_(std::move(path)), per_refresh_(100.0 / refreshes_per_second)
     {
     }
+    void start(GifFileType* gif) { gif_.reset(gif); }
 
     void frame(const Picture& picture, int64_t refresh) override
     {
@@ -117,14 +120,26 @@ public:
             fail(error);
     }
 
+    void cut_short(std::string_view why) override
+    {
+        cut_short_ = why;
+    }
+
     std::string failure() const override
     {
-        return failure_.empty() ? "" : "the recording " + path_ + " is incomplete: " + failure_;
+        const std::string& why = failure_.empty() ? cut_short_ : failure_;
+        return why.empty() ? "" : "the recording " + path_ + " is incomplete: " + why;
     }
 
 private:
-    // The film's time, in whole hundredths, when the picture of `refresh` appears.
-    int64_t at(int64_t refresh) const { return std::llround(double(refresh - first_) * per_refresh_); }
+    // The film's time, in whole hundredths, when the picture of `refresh`
+    // appears; held by an int64_t whatever the run's length and pace.
+    int64_t at(int64_t refresh) const
+    {
+        const double t = std::round(double(refresh - first_) * per_refresh_);
+        constexpr double most = 4e18;
+        return t >= 0 && t < most ? int64_t(t) : t < 0 ? 0 : int64_t(most);
+    }
 
     void begin()
     {
@@ -226,6 +241,7 @@ private:
     std::unique_ptr<GifFileType, CloseGif> gif_;
     double per_refresh_;  // hundredths of a second
     std::string failure_;
+    std::string cut_short_;
 
     bool started_ = false;
     int64_t first_ = 0;     // the refresh of the first picture: the film's start
@@ -245,8 +261,12 @@ private:
 
 }  // namespace
 
+bool can_record_to(const std::string& path, std::string& why) { return can_create_file(path, why); }
+
 std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, std::string& why)
 {
+    // Its pages first: should memory be short, no file is left empty.
+    auto recording = std::make_unique<Recording>(path, refreshes_per_second);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         why = std::strerror(errno);
@@ -259,5 +279,6 @@ std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_p
         why = GifErrorString(error);
         return nullptr;
     }
-    return std::make_unique<Recording>(path, gif, refreshes_per_second);
+    recording->start(gif);
+    return recording;
 }

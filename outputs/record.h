@@ -6,6 +6,10 @@
 
 #include "screen/sink.h"
 
+// Whether a recording can be written to `path`; the reason in `why` when
+// not. Creates nothing.
+bool can_record_to(const std::string& path, std::string& why);
+
 // Null, with the reason in `why`, when the file cannot be created. The film
 // plays `refreshes_per_second` of the run's refreshes each second.
 std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, std::string& why);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "outputs/place.h"
+
 namespace {
 
 class Trace final : public Sink {
@@ -57,15 +59,23 @@ public:
             failure_ = "cannot write trace " + path_ + ": " + std::strerror(flushed ? errno : flush_errno);
     }
 
-    std::string failure() const override { return failure_; }
+    void cut_short(std::string_view why) override
+    {
+        cut_short_ = "the trace " + path_ + " is incomplete: " + std::string(why);
+    }
+
+    std::string failure() const override { return failure_.empty() ? cut_short_ : failure_; }
 
 private:
     std::FILE* file_;
     std::string path_;
     std::string failure_;
+    std::string cut_short_;
 };
 
 }  // namespace
+
+bool can_create_trace(const std::string& path, std::string& why) { return can_create_file(path, why); }
 
 std::unique_ptr<Sink> open_trace(const std::string& path, std::string& why)
 {

@@ -1,7 +1,13 @@
 #include "pc/clock.h"
 
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <thread>
+#include <limits>
+
+#include "pc/signals.h"
 
 namespace timing {
 
@@ -9,11 +15,21 @@ namespace {
 
 class Steady final : public TimeSource {
 public:
+    // The steady clock is the monotonic one, which the sleep below counts in.
     Seconds now() override { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+    // The standard library's sleep starts again after a signal; this one
+    // ends when the signal is one that ends the run, so that Ctrl+C at a
+    // slow pace acts within the refresh.
     void sleep_until(Seconds t) override
     {
-        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(t)));
+        const double seconds = std::clamp(t.count(), 0.0, 1e12);
+        timespec due{};
+        due.tv_sec = time_t(seconds);
+        due.tv_nsec = std::clamp(long((seconds - double(due.tv_sec)) * 1e9), 0L, 999999999L);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR)
+            if (signals::ending())
+                return;
     }
 };
 
@@ -22,13 +38,22 @@ constexpr Seconds slack{0.1};
 
 }  // namespace
 
+int64_t whole_refreshes(double refreshes)
+{
+    constexpr double most = double(std::numeric_limits<int64_t>::max() / 2);
+    if (std::isnan(refreshes))
+        return 0;
+    return int64_t(std::clamp(std::floor(refreshes), -most, most));
+}
+
 TimeSource& steady_time()
 {
     static Steady steady;
     return steady;
 }
 
-Pacer::Pacer(TimeSource& time, double speed) : time_(time), speed_(speed)
+Pacer::Pacer(TimeSource& time, double speed)
+    : time_(time), speed_(speed > 0 ? std::clamp(speed, slowest_speed, fastest_speed) : 0)
 {
     if (speed_ > 0)
         period_ = Seconds(1.0 / (refresh_hz * speed_));
@@ -58,9 +83,8 @@ int64_t Pacer::waited(Seconds began, int64_t refresh)
 {
     const Seconds now = time_.now();
     if (!paced())
-        return refresh + int64_t(std::floor((now - began).count() * refresh_hz));
-    const double reached = std::floor((now - anchor_) / period_);
-    return reached > double(refresh) ? int64_t(reached) : refresh;
+        return refresh + whole_refreshes((now - began).count() * refresh_hz);
+    return std::max(refresh, whole_refreshes((now - anchor_) / period_));
 }
 
 void Pacer::skip(int64_t refreshes)

@@ -17,7 +17,18 @@ inline constexpr double refresh_hz = 70.086;
 // of points (198,135 passes) builds up over about six seconds.
 inline constexpr int passes_per_refresh = 471;
 
+// The paces the clock keeps, as multiples of the PC's: from a refresh in
+// about 1.4 s to one in 14 microseconds. Beyond them a period no longer
+// fits the schedule's arithmetic (and a recording's frame delays) with room
+// to spare.
+inline constexpr double slowest_speed = 0.01;
+inline constexpr double fastest_speed = 1000;
+
 using Seconds = std::chrono::duration<double>;
+
+// A count of refreshes from a number that may be anything: whole, and held
+// by an int64_t even when it is not finite or too large.
+int64_t whole_refreshes(double refreshes);
 
 class Clock {
 public:
@@ -31,7 +42,7 @@ public:
         passes_ = 0;
     }
 
-    static int64_t refreshes(double seconds) { return int64_t(seconds * refresh_hz + 0.5); }
+    static int64_t refreshes(double seconds) { return whole_refreshes(seconds * refresh_hz + 0.5); }
 
 private:
     int64_t refresh_ = 0;
@@ -43,6 +54,7 @@ class TimeSource {
 public:
     virtual ~TimeSource() = default;
     virtual Seconds now() = 0;
+    // Returns at `t`, or earlier when a signal that ends the run came.
     virtual void sleep_until(Seconds t) = 0;
 };
 
@@ -50,7 +62,8 @@ TimeSource& steady_time();
 
 class Pacer {
 public:
-    // speed: 1 is the PC's pace, 2 twice as fast; 0 means unpaced.
+    // speed: 1 is the PC's pace, 2 twice as fast; 0 means unpaced. Speeds
+    // outside the clock's range are taken as its nearest end.
     Pacer(TimeSource& time, double speed);
 
     bool paced() const { return speed_ > 0; }

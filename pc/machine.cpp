@@ -4,15 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <cstring>
+
+#include "pc/say.h"
+#include "pc/signals.h"
 
 namespace {
 
 std::unique_ptr<Machine> installed;
-
-volatile std::sig_atomic_t caught_signal = 0;
-
-extern "C" void on_signal(int sig) { caught_signal = sig; }
 
 }  // namespace
 
@@ -20,16 +19,6 @@ void install(std::unique_ptr<Machine> m)
 {
     installed = std::move(m);
     the_machine = installed.get();
-}
-
-void catch_signals()
-{
-    struct sigaction sa{};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns, and we look at the flag
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(sig, &sa, nullptr);
 }
 
 Machine::Machine(Setup setup)
@@ -78,8 +67,7 @@ void Machine::graphics_not_open(const char* operation)
     write_out("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
     std::fflush(setup_.out);
     const std::string& why = setup_.graphics_unavailable;
-    std::fprintf(setup_.err, "vantrel: %s: %s\n", operation,
-                 why.empty() ? "graphics are not open" : why.c_str());
+    say(setup_.err, std::string(operation) + ": " + (why.empty() ? "graphics are not open" : why));
     throw Exit{255};
 }
 
@@ -110,6 +98,11 @@ void Machine::present()
     const Picture shown = picture();
     setup_.target->present(shown);
     target_graphics_ = graphics;
+    keep(shown);
+}
+
+void Machine::keep(const Picture& shown)
+{
     for (const auto& sink : setup_.sinks)
         sink->frame(shown, clock_.refresh());
 }
@@ -154,31 +147,52 @@ void Machine::next_refresh()
     pump_events();
 }
 
-bool Machine::finish()
+std::vector<std::string> Machine::finish()
 {
     if (finished_)
-        return true;
+        return {};
     finished_ = true;
     if (changed_) {
         clock_.advance();
         present();
     }
-    bool ok = true;
+    return finish_outputs();
+}
+
+std::vector<std::string> Machine::cut_short(std::string_view why)
+{
+    if (finished_)
+        return {};
+    finished_ = true;
+    if (changed_) {
+        clock_.advance();
+        keep(picture());
+    }
+    for (auto& sink : setup_.sinks)
+        sink->cut_short(why);
+    return finish_outputs();
+}
+
+std::vector<std::string> Machine::finish_outputs()
+{
+    std::vector<std::string> failures;
     for (auto& sink : setup_.sinks) {
         sink->finish(clock_.refresh());
-        if (std::string why = sink->failure(); !why.empty()) {
-            std::fprintf(setup_.err, "vantrel: %s\n", why.c_str());
-            ok = false;
-        }
+        if (std::string why = sink->failure(); !why.empty())
+            failures.push_back(std::move(why));
     }
-    std::fflush(setup_.out);
-    return ok;
+    flush_out();
+    // A reader that went away ends the run by its signal, which says enough.
+    if ((out_errno_ || std::ferror(setup_.out)) && !signals::ending())
+        failures.push_back(std::string("cannot write standard output") +
+                           (out_errno_ ? std::string(": ") + std::strerror(out_errno_) : ""));
+    return failures;
 }
 
 void Machine::pump_events()
 {
-    if (caught_signal)
-        throw Exit{128 + caught_signal};
+    if (const int sig = signals::ending())
+        throw Exit{128 + sig};
     events_.clear();
     setup_.target->poll(events_);
     for (const Event& e : events_) {
@@ -281,10 +295,17 @@ int Machine::read_stdin()
 void Machine::write_out(std::string_view bytes)
 {
     show_text_now(setup_.out_is_terminal);
-    std::fwrite(bytes.data(), 1, bytes.size(), setup_.out);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), setup_.out) != bytes.size() && !out_errno_)
+        out_errno_ = errno ? errno : EIO;
 }
 
-void Machine::flush_out() { std::fflush(setup_.out); }
+void Machine::flush_out()
+{
+    errno = 0;
+    if (std::fflush(setup_.out) != 0 && !out_errno_)
+        out_errno_ = errno ? errno : EIO;
+}
 
 void Machine::clear_terminal()
 {

@@ -115,14 +115,19 @@ public:
     // Time: the refresh that ends now, with its picture.
     void next_refresh();
     int64_t refresh() const { return clock_.refresh(); }
-    // The run is over: the last picture is shown and kept. False when
-    // something that should have kept it failed (said on standard error).
-    bool finish();
+    // The run is over: the last picture is shown and kept. What could not be
+    // kept or written, in words for the user; empty when all was.
+    std::vector<std::string> finish();
+    // The run ends where it stands, without its display (which went away):
+    // the outputs keep what they have and say they are incomplete.
+    std::vector<std::string> cut_short(std::string_view why);
 
 private:
     [[noreturn]] void graphics_not_open(const char* operation);
     Picture picture();
     void present();
+    void keep(const Picture& shown);
+    std::vector<std::string> finish_outputs();
     void show_text_now(bool reaches_terminal);
     void pump_events();
     void press_due_keys();
@@ -151,12 +156,10 @@ private:
     std::size_t in_at_ = 0;
     bool in_ended_ = false;
     bool finished_ = false;
+    int out_errno_ = 0;  // why standard output could not be written; 0 while it could
 };
 
 // The machine of this run; installed by the entry point (and by tests).
 inline Machine* the_machine = nullptr;
 inline Machine& machine() { return *the_machine; }
 void install(std::unique_ptr<Machine> m);
-
-// Set by the signal handlers; the machine ends the run at its next chance.
-void catch_signals();

@@ -1,12 +1,11 @@
 #include "process/options.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace {
 
 const OptionHelp other_options[] = {
-    {"--speed", "X", "pace of the animation: 1 is the PC's, 2 twice as fast, max as fast as it goes"},
+    {"--speed", "X", "pace of the animation, from 0.01 to 1000: 1 is the PC's, 2 twice as fast; max as fast as it goes"},
     {"--keys", "SCRIPT", "a scripted keyboard: N:KEY,... presses KEY just before the N-th key test "
                          "(0: at start); KEY is a character or Esc, Enter, Space, Tab, Backspace, Up, "
                          "Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1 ... F12"},
@@ -33,13 +32,14 @@ bool takes_value(std::string_view name)
     return false;
 }
 
+// A pace the clock can keep, or nothing.
 std::optional<double> parse_speed(std::string_view s)
 {
     if (s == "max")
         return 0.0;
     double v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v <= 0)
+    if (ec != std::errc() || end != s.data() + s.size() || !(v >= timing::slowest_speed && v <= timing::fastest_speed))
         return std::nullopt;
     return v;
 }
@@ -104,7 +104,7 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
         } else if (arg == "--speed") {
             o.speed = parse_speed(value);
             if (!o.speed)
-                return "--speed takes a number above 0, or max, not \"" + std::string(value) + "\"";
+                return "--speed takes a number from 0.01 to 1000, or max, not \"" + std::string(value) + "\"";
         } else if (arg == "--keys") {
             auto parsed = parse_script(value);
             if (auto* why = std::get_if<std::string>(&parsed))

@@ -4,10 +4,11 @@
 namespace status {
 
 inline constexpr int ended = 0;           // the demonstration ended, or its window was closed
-inline constexpr int output_failed = 1;   // a picture, the recording or the trace could not be written,
-                                          // or the display went away
+inline constexpr int output_failed = 1;   // a picture, the recording, the trace or standard output could
+                                          // not be written, or an output could not be made; the display
+                                          // went away; memory ran out
 inline constexpr int bad_usage = 2;       // bad options
 inline constexpr int no_graphics = 255;   // graphics could not be opened, as the PC's library ended
-// 128 + N when ended by signal N.
+// 128 + N when ended by signal N: the terminal as it was, the outputs finished.
 
 }  // namespace status

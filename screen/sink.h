@@ -21,6 +21,10 @@ public:
     virtual void call(std::string_view /*name*/, std::string_view /*text*/) {}
     // The run ended at refresh `refresh`: write out what is held.
     virtual void finish(int64_t /*refresh*/) {}
+    // Called before finish() when the run was cut short by something other
+    // than the user (its display went away): what is kept ends here, and
+    // failure() is to say so, with `why`.
+    virtual void cut_short(std::string_view /*why*/) {}
     // Empty while all is well; else what went wrong, in words for the user.
     virtual std::string failure() const { return {}; }
 };

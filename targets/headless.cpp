@@ -1,5 +1,6 @@
 // No picture at all: for recording and tests. When standard input is a
-// terminal, it is the keyboard, read a key at a time without echo.
+// terminal, it is the keyboard, read a key at a time without echo; Ctrl+Z
+// gives the terminal its modes back until `fg`.
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,16 +8,21 @@
 
 #include "screen/target.h"
 #include "targets/raw_mode.h"
+#include "targets/terminal_suspend.h"
 
 namespace {
 
-class Headless final : public Target {
+class Headless final : public Target, public terminal::Suspendable {
 public:
     Headless()
     {
-        if (isatty(STDIN_FILENO))
+        if (isatty(STDIN_FILENO)) {
             keys_.emplace(STDIN_FILENO);
+            suspend_.emplace(*this);
+        }
     }
+
+    ~Headless() override { suspend_.reset(); }
 
     void present(const Picture&) override {}
 
@@ -24,6 +30,11 @@ public:
     {
         if (!keys_)
             return;
+        terminal::HoldStop hold;
+        // Stopped and continued by someone else (SIGSTOP): the shell may
+        // have set its own modes meanwhile.
+        if (terminal::SuspendHandling::continued())
+            keys_->apply();
         pollfd p{STDIN_FILENO, POLLIN, 0};
         while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
             unsigned char c;
@@ -44,7 +55,11 @@ public:
     bool has_keyboard() const override { return keys_.has_value(); }
 
 private:
+    void leave() override { keys_->restore(); }
+    void come_back() override { keys_->resume(); }
+
     std::optional<RawMode> keys_;
+    std::optional<terminal::SuspendHandling> suspend_;
 };
 
 }  // namespace

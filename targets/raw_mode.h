@@ -4,6 +4,8 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 class RawMode {
 public:
     explicit RawMode(int fd);
@@ -15,9 +17,25 @@ public:
     void apply() const;
     // The modes as they were before.
     void restore() const;
+    // Back from a stop that restore()d them: the modes as they are now are
+    // the ones to go back to (the user may have changed them meanwhile),
+    // and single-key mode on again.
+    void resume();
 
 private:
     int fd_;
     bool saved_ok_ = false;
     termios saved_{};
+    int slot_ = -1;  // in the table restore_terminals_at_once() reads
 };
+
+// For a signal that ends the process where it stands (abort(), a fault),
+// when nothing can unwind: every terminal a RawMode holds gets its modes
+// back, after the bytes that leave a display's own screen there. Safe in a
+// signal handler.
+void restore_terminals_at_once();
+
+// While a display shows a screen of its own on `fd` (which a RawMode
+// holds): the bytes that leave it, for restore_terminals_at_once().
+// Empty once the display has left it.
+void leave_screen_at_once(int fd, std::string_view bytes);

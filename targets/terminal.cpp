@@ -43,6 +43,27 @@ bool capable(const char* name)
     return s != nullptr && s != reinterpret_cast<char*>(-1);
 }
 
+// The bytes that take the terminal from the picture back to how it was,
+// as endwin() would send them, for a process that ends where it stands:
+// attributes off, the keypad's own codes off, the cursor shown, the normal
+// screen. (Their padding, which only slow terminals of old need, is left out.)
+std::string leaving_bytes()
+{
+    std::string bytes;
+    for (const char* name : {"sgr0", "rmkx", "cnorm", "rmcup"}) {
+        if (!capable(name))
+            continue;
+        const std::string_view s = tigetstr(const_cast<char*>(name));
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s.substr(i, 2) == "$<" && s.find('>', i) != std::string_view::npos)
+                i = s.find('>', i);
+            else
+                bytes += s[i];
+        }
+    }
+    return bytes;
+}
+
 constexpr short picture_pair = 1;
 constexpr const char* too_small = "terminal too small";
 
@@ -73,6 +94,7 @@ public:
             return;
         }
         utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+        leaving_ = leaving_bytes();
         cbreak();
         noecho();
         curs_set(0);
@@ -117,6 +139,7 @@ public:
             if (graphics_) {
                 endwin();
                 graphics_ = false;
+                leave_screen_at_once(fd_, "");
                 keys_mode_->apply();
             }
             return;
@@ -126,6 +149,7 @@ public:
             std::fflush(stdout);
             graphics_ = true;
             drawn_valid_ = false;
+            leave_screen_at_once(fd_, leaving_);
         }
         last_.assign(picture.pixels, picture.pixels + std::size_t(picture.width) * std::size_t(picture.height));
         last_width_ = picture.width;
@@ -170,6 +194,7 @@ private:
     void come_back() override
     {
         def_shell_mode();  // what the user set meanwhile is what to go back to
+        keys_mode_->resume();
         take_again();
     }
 
@@ -271,6 +296,7 @@ private:
     std::unique_ptr<WINDOW, DeleteWindow> keys_;
     int fd_;
     bool utf8_ = false;
+    std::string leaving_;
     bool bright_ = false;
     attr_t attrs_ = A_NORMAL;
     bool graphics_ = false;  // the alternate screen shows the picture

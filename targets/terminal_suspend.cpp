@@ -25,14 +25,34 @@ void stop_here()
 
 extern "C" void on_continue(int) { was_continued = 1; }
 
+// Gives the terminal back even when the shell has already taken it: with a
+// wrapper between (a script that runs the program), Ctrl+Z stops the
+// wrapper at once and the shell takes the terminal while this is still
+// leaving it. A background process that sets the terminal's modes is then
+// stopped by SIGTTOU, unless it holds that signal back: held, the modes are
+// set, and nothing stops the process halfway, to be continued by `fg` only
+// to stop again at its end while the shell waits for it.
+void leave_held(Suspendable& display)
+{
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &before);
+    display.leave();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // Runs in the signal's handler, never during one of the terminal's own
 // operations (they hold Ctrl+Z back).
 extern "C" void on_stop(int)
 {
     const int saved_errno = errno;
     if (suspendable) {
-        suspendable->leave();
-        stop_here();
+        was_continued = 0;
+        leave_held(*suspendable);
+        // Continued while leaving (`fg` typed that fast): no stop is due.
+        if (!was_continued)
+            stop_here();
         was_continued = 0;
         suspendable->come_back();
     } else {

@@ -105,7 +105,7 @@ TEST(Run, BadInputStopsBeforeAnythingRuns)
         {{"--bogus"}, "unknown option --bogus", 2},
         {{"--keys"}, "option --keys needs a value", 2},
         {{"--keys", "3:a,2:b"}, "bad key \"2:b\"", 2},
-        {{"--speed", "-1"}, "--speed takes a number above 0", 2},
+        {{"--speed", "-1"}, "--speed takes a number from 0.01 to 1000", 2},
         {{"--trace", dir + "/no/such/folder/trace"}, "cannot create trace file", 1},
         {{"--frames", dir + "/no/such/folder"}, "cannot write pictures to", 1},
         {{"--frames", "/proc/version"}, "cannot write pictures to", 1},

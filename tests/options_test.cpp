@@ -47,8 +47,7 @@ TEST(Options, BadInputIsNamed)
         {{"--bogus"}, "unknown option --bogus"},
         {{"--trace"}, "option --trace needs a value"},
         {{"--headless=1"}, "option --headless takes no value"},
-        {{"--speed", "0"}, "--speed takes a number above 0, or max, not \"0\""},
-        {{"--speed", "fast"}, "--speed takes a number above 0, or max, not \"fast\""},
+        {{"--speed", "fast"}, "--speed takes a number from 0.01 to 1000, or max, not \"fast\""},
         {{"--keys", "5:a,x"}, "--keys: bad key \"x\": expected N:KEY"},
         {{"--keys", "5:a,3:b"}, "--keys: bad key \"3:b\": keys must come in the order of N"},
         {{"--keys", "1:Escape"}, "--keys: bad key \"1:Escape\": unknown key name"},
@@ -60,6 +59,21 @@ TEST(Options, BadInputIsNamed)
         auto r = parse(row.args);
         ASSERT_TRUE(std::holds_alternative<std::string>(r)) << row.message;
         EXPECT_EQ(std::get<std::string>(r), row.message);
+    }
+}
+
+// The paces the clock can keep, and none beyond: below a hundredth the
+// sleep's conversions and the recording's delays overflow, above a thousand
+// the schedule's arithmetic after a long wait.
+TEST(Options, SpeedsOnlyInTheClocksRange)
+{
+    for (const char* good : {"0.01", "1", "2.5", "1000", "1e3", "max"})
+        EXPECT_TRUE(std::holds_alternative<Options>(parse({"--speed", good}))) << good;
+    for (const char* bad : {"0", "-1", "0.0099", "1000.001", "1e-11", "1e-300", "4.9e-324", "1e309", "inf", "nan",
+                            "-nan", "0x10", "1,5", " 1", "1 ", ""}) {
+        auto r = parse({"--speed", bad});
+        ASSERT_TRUE(std::holds_alternative<std::string>(r)) << bad;
+        EXPECT_EQ(std::get<std::string>(r), "--speed takes a number from 0.01 to 1000, or max, not \"" + std::string(bad) + "\"");
     }
 }
 
