@@ -46,6 +46,6 @@ inline constexpr std::string_view summary_text =
 inline constexpr std::string_view keys_text = "A key ends a scene; at the end of a scene a key goes on to the next.";
 inline constexpr std::string_view exit_status_text =
     "0 when the demonstration ends or its window is closed; 1 when a picture, the recording, "
-    "the trace or standard output could not be written (or an output could not be made), "
+    "the trace or standard output could not be made or written, "
     "the display went away, or memory ran out; 2 for bad options; "
     "255 when graphics cannot be opened; 128+N when ended by signal N (130 for Ctrl+C).";
