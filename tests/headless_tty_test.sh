@@ -77,4 +77,37 @@ poll "the title" shows "The Vantrel show"
 wait_getch interrupt 1
 tmux -L "$sock" send-keys C-c
 ended interrupt 130
+# Ctrl+Z and fg, from a shell with job control: the shell's modes while the
+# program is stopped, single-key mode back after fg (keys taken at once,
+# unechoed, so the run goes on to its end).
+tmux -L "$sock" kill-server 2>/dev/null || true
+sock="vantrel-headless-$$-suspend"
+tmux -L "$sock" -f /dev/null new-session -d -x 90 -y 30 \
+  "exec env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null TERM=\"\$TERM\" PS1='$ ' bash --norc --noprofile -i"
+type_line() { tmux -L "$sock" send-keys -l "$1"; tmux -L "$sock" send-keys Enter; }
+prompt_back() { [[ "$(screen | grep -v '^$' | tail -1)" == '$' ]]; }
+poll "the shell" prompt_back
+type_line "stty -a > $work/suspend.before"
+poll "stty" test -s "$work/suspend.before"
+type_line "clear; sh -c 'echo \$\$ > $work/suspend.pid; exec $vantrel --headless --trace $work/suspend.trace'"
+wait_getch suspend 1
+tmux -L "$sock" send-keys C-z
+stopped() { [[ -s $work/suspend.pid && $(awk '{ print $3 }' "/proc/$(cat "$work/suspend.pid")/stat") == T ]]; }
+poll "the program stopped" stopped
+poll "the shell" prompt_back
+type_line "stty -a > $work/suspend.suspended"
+poll "stty" test -s "$work/suspend.suspended"
+cmp -s "$work/suspend.before" "$work/suspend.suspended" ||
+  fail "suspended: terminal modes not the shell's: $(diff "$work/suspend.before" "$work/suspend.suspended")"
+type_line "clear; fg"
+for n in 2 3 4 5; do
+  tmux -L "$sock" send-keys x
+  wait_getch suspend "$n"
+done
+tmux -L "$sock" send-keys x
+poll "the run's end" test ! -e "/proc/$(cat "$work/suspend.pid")"
+poll "the shell" prompt_back
+screen | grep -q x && fail "a key was echoed after fg"
+type_line "echo \$? > $work/suspend.status; stty -a > $work/suspend.after"
+ended suspend 0
 echo "headless terminal run: ok"

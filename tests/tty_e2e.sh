@@ -166,24 +166,109 @@ tmx send-keys -t t C-c
 check_status ascii 130
 check_modes ascii
 
-# --- ended by a signal: Ctrl+C on the title page, kill during a scene -----------
-for case in INT:title TERM:scene HUP:scene; do
-    sig=${case%:*} when=${case#*:}
-    step "SIG$sig on the $when"
+# --- ended by a signal: each that ends the run, from kill or the terminal's keys ---
+# SIG:WHEN:HOW. WHEN is the title page, a scene, or a scene at the slowest
+# pace (one refresh in 1.4 s); HOW is kill, or the keys that send it.
+for case in INT:title:kill TERM:scene:kill HUP:scene:kill 'QUIT:scene:C-\' QUIT:title:kill PIPE:scene:kill \
+            ABRT:scene:kill USR1:scene:kill ALRM:title:kill XCPU:scene:kill INT:slow:C-c TERM:slow:kill; do
+    IFS=: read -r sig when how <<< "$case"
+    step "SIG$sig on the $when, by $how"
     rm -f "$work/pid"
     type_line "clear"
+    speed=1
+    [[ $when == slow ]] && speed=0.01
     # The process id is the shell's that becomes the program.
-    type_line "sh -c 'echo \$\$ > $work/pid; exec $vantrel --tty'"
+    type_line "sh -c 'echo \$\$ > $work/pid; exec $vantrel --tty --speed $speed'"
     wait_for 10 "the title lines" title_on_top
-    if [[ $when == scene ]]; then
+    if [[ $when != title ]]; then
         tmx send-keys -t t x
-        wait_for 10 "a scene" has_braille 20
+        wait_for 20 "a scene" has_braille 20
     fi
-    kill "-$sig" "$(cat "$work/pid")"
-    check_status "sig$sig" $((128 + $(kill -l "$sig")))
-    check_modes "sig$sig"
+    pid=$(cat "$work/pid")
+    sent=$(date +%s%N)
+    if [[ $how == kill ]]; then kill "-$sig" "$pid"; else tmx send-keys -t t "$how"; fi
+    wait_for 10 "the end of the run" test ! -e "/proc/$pid"
+    took=$((($(date +%s%N) - sent) / 1000000))
+    # Within the refresh the signal came in, at any pace (and some slack).
+    ((took < 1430 + 500)) || fail "SIG$sig took ${took} ms to end the run"
+    check_status "sig$sig-$when" $((128 + $(kill -l "$sig")))
+    check_modes "sig$sig-$when"
     no_braille || fail "the picture stayed after SIG$sig"
     title_on_top || fail "the normal screen is not back after SIG$sig"
 done
+
+# --- a reader of standard output that goes away: SIGPIPE at the farewell ------
+step "SIGPIPE: the farewell written to a pipe nobody reads"
+type_line "clear"
+type_line "$vantrel --tty --speed max --keys 0:a,0:b,0:c,0:d,0:e | head -c 1 > /dev/null; echo \${PIPESTATUS[0]} > $work/status-pipe"
+wait_for 20 "the run" test -s "$work/status-pipe"
+[[ "$(cat "$work/status-pipe")" == 141 ]] || fail "exit status $(cat "$work/status-pipe") at SIGPIPE, expected 141"
+check_modes sigpipe
+
+# --- Ctrl+Z and fg under a shell script that runs the program ----------------
+# The script stops at once and the shell takes the terminal back while the
+# program is still giving it back; fg must bring the program back every time.
+step "Ctrl+Z and fg under a wrapper, again and again"
+type_line "clear"
+printf '#!/bin/sh\nsh -c '\''echo $$ > %s; exec %s --tty --speed 0.2'\''\necho "wrapper: $?"\n' \
+    "$work/wrapped" "$vantrel" > "$work/wrapper.sh"
+type_line "sh $work/wrapper.sh"
+wait_for 10 "the title lines" title_on_top
+tmx send-keys -t t x
+wait_for 10 "a scene" has_braille 20
+wrapped=$(cat "$work/wrapped")
+stopped() { [[ "$(awk '{ print $3 }' "/proc/$wrapped/stat")" == T ]]; }
+for try in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    tmx send-keys -t t C-z
+    wait_for 10 "the program stopped (try $try)" stopped
+    wait_for 10 "the picture gone (try $try)" no_braille
+    if ((try == 1)); then
+        # The shell's prompt may have come before the normal screen did.
+        type_line "stty -a > $work/suspended-wrapped"
+        wait_for 10 "stty" test -s "$work/suspended-wrapped"
+        cmp -s "$work/before" "$work/suspended-wrapped" || fail "terminal modes changed while suspended under a wrapper"
+    fi
+    type_line "fg"
+    wait_for 10 "the picture back after fg (try $try)" has_braille 20
+done
+tmx send-keys -t t C-c  # ends the script too, as a shell ends at Ctrl+C
+wait_for 10 "the end of the run" test ! -e "/proc/$wrapped"
+check_modes wrapped
+
+# --- out of memory: every limit of the address space up to one that suffices ---
+# Each run either cannot start (the loader says so), says "vantrel: out of
+# memory" with status 1, or ends well; the terminal's modes as before after
+# every one, and at least one run ran out of memory once it had started.
+step "out of memory under ulimit -v"
+type_line "clear"
+cat > "$work/oom.sh" << EOF
+for kb in \$(seq 1000 50 200000); do
+    rm -f $work/oom.trace
+    ( ulimit -v \$kb; exec $vantrel --tty --speed max --keys 0:a,0:b,0:c,0:d,0:e --trace $work/oom.trace ) \\
+        > /dev/null 2> $work/oom.err
+    status=\$?
+    # Too little even for the loader, or for the C++ runtime's own reserve
+    # (so that nothing can be thrown): the program never started.
+    [ ! -e $work/oom.trace ] && [ \$status = 139 ] && [ ! -s $work/oom.err ] && continue
+    [ ! -e $work/oom.trace ] && [ \$status = 134 ] && grep -qx 'terminate called without an active exception' $work/oom.err && continue
+    stty -a > $work/oom.after
+    cmp -s $work/before $work/oom.after || { echo "\$kb: the terminal's modes changed" >> $work/oom.result; break; }
+    case \$status in
+        0) echo "\$kb: ended" >> $work/oom.result; break ;;
+        1) grep -qx 'vantrel: out of memory' $work/oom.err || { echo "\$kb: \$(head -c 200 $work/oom.err)" >> $work/oom.result; break; }
+           echo "\$kb: out of memory" >> $work/oom.result ;;
+        127) grep -q 'error while loading shared libraries' $work/oom.err || { echo "\$kb: status 127" >> $work/oom.result; break; } ;;
+        *) echo "\$kb: status \$status" >> $work/oom.result; break ;;
+    esac
+done
+echo done >> $work/oom.result
+EOF
+type_line "sh $work/oom.sh"
+oom_done() { grep -qx done "$work/oom.result" 2> /dev/null; }
+wait_for 120 "the runs under ulimit -v" oom_done
+last=$(grep -vx done "$work/oom.result" | tail -1)
+[[ $last == *": ended" ]] || fail "under ulimit -v $last"
+grep -q ": out of memory" "$work/oom.result" || fail "no limit ran out of memory once the program had started"
+check_modes oom
 
 echo "PASS"
