@@ -81,7 +81,9 @@ bool write_png(const std::string& path, const Picture& picture, std::string& why
         return true;
     // A failed write says why in errno; libpng's words say less.
     const int system = !closed ? errno : trouble.errno_seen;
-    why = system ? std::strerror(system) : trouble.words == "insufficient memory" ? "out of memory" : trouble.words;
+    why = system == ENOMEM || trouble.words == "insufficient memory" ? "out of memory"
+          : system                                                     ? std::strerror(system)
+                                                                       : trouble.words;
     ::unlink(path.c_str());  // no broken picture is left behind
     return false;
 }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "outputs/place.h"
@@ -87,7 +88,39 @@ public:
         : path_(std::move(path)), per_refresh_(100.0 / refreshes_per_second)
     {
     }
-    void start(GifFileType* gif) { gif_.reset(gif); }
+    ~Recording() override
+    {
+        gif_.reset();
+        if (fd_ < 0)
+            return;
+        ::close(fd_);
+        // Not even the film's header could be written (memory ran out): no
+        // file that is not a GIF is left behind.
+        if (!began_)
+            ::unlink(path_.c_str());
+    }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    // giflib's state first, then the file: should memory be short, no file
+    // is made (or emptied) for nothing.
+    bool open(std::string& why)
+    {
+        int error = 0;
+        gif_.reset(EGifOpen(this, write_out, &error));
+        if (!gif_) {
+            if (error == E_GIF_ERR_NOT_ENOUGH_MEM)
+                throw std::bad_alloc();
+            why = GifErrorString(error);
+            return false;
+        }
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
 
     void frame(const Picture& picture, int64_t refresh) override
     {
@@ -95,10 +128,10 @@ public:
             return;
         const bool same = std::equal(pending_.begin(), pending_.end(), picture.pixels);
         if (!started_) {
-            started_ = true;
-            first_ = refresh;
             palette_ = *picture.palette;
             begin();
+            started_ = true;
+            first_ = refresh;
         } else if (same) {
             return;  // the screen did not really change: the picture just lasts longer
         } else if (int64_t lasted = at(refresh) - written_; lasted >= shortest) {
@@ -114,10 +147,16 @@ public:
         if (started_) {
             settle(at(refresh) - written_ + farewell);
             flush_held();
+        } else {
+            begin();  // a film of no picture (the run ended before its first), still a GIF
         }
         int error = 0;
         if (EGifCloseFile(gif_.release(), &error) == GIF_ERROR)
             fail(error);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && failure_.empty())
+            failure_ = std::strerror(errno);
     }
 
     void cut_short(std::string_view why) override
@@ -132,6 +171,19 @@ public:
     }
 
 private:
+    static int write_out(GifFileType* gif, const GifByteType* bytes, int size)
+    {
+        const int fd = static_cast<Recording*>(gif->UserData)->fd_;
+        int written = 0;
+        while (written < size) {
+            const ssize_t n = ::write(fd, bytes + written, std::size_t(size - written));
+            if (n <= 0)
+                break;
+            written += int(n);
+        }
+        return written;
+    }
+
     // The film's time, in whole hundredths, when the picture of `refresh`
     // appears; held by an int64_t whatever the run's length and pace.
     int64_t at(int64_t refresh) const
@@ -147,10 +199,13 @@ private:
         GifColorType colours[16];
         to_gif(palette_, colours);
         ColorMapObject* map = GifMakeMapObject(16, colours);
-        const bool ok = map && EGifPutScreenDesc(gif_.get(), W, H, 4, 0, map) != GIF_ERROR;
+        if (!map)
+            throw std::bad_alloc();
+        const bool ok = EGifPutScreenDesc(gif_.get(), W, H, 4, 0, map) != GIF_ERROR;
         GifFreeMapObject(map);
         if (!ok)
             return fail(gif_->Error);
+        began_ = true;
         // Play forever.
         static const char netscape[] = "NETSCAPE2.0";
         static const unsigned char forever[] = {1, 0, 0};
@@ -238,15 +293,17 @@ private:
     }
 
     std::string path_;
+    int fd_ = -1;
     std::unique_ptr<GifFileType, CloseGif> gif_;
     double per_refresh_;  // hundredths of a second
     std::string failure_;
     std::string cut_short_;
 
+    bool began_ = false;   // the header is written
     bool started_ = false;
     int64_t first_ = 0;     // the refresh of the first picture: the film's start
     int64_t written_ = 0;   // the film's time where the pending picture begins
-    raster::Palette palette_{};  // the film's colours
+    raster::Palette palette_ = raster::default_palette;  // the film's colours
     raster::Page pending_{};
 
     // What a viewer shows after the held frame, which waits for its delay to be final.
@@ -267,18 +324,7 @@ std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_p
 {
     // Its pages first: should memory be short, no file is left empty.
     auto recording = std::make_unique<Recording>(path, refreshes_per_second);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        why = std::strerror(errno);
+    if (!recording->open(why))
         return nullptr;
-    }
-    int error = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &error);
-    if (!gif) {
-        ::close(fd);
-        why = GifErrorString(error);
-        return nullptr;
-    }
-    recording->start(gif);
     return recording;
 }

@@ -141,8 +141,9 @@ const Image& headless_frame(int n)
 class Live {
 public:
     // quiet_input: standard input is a pipe that stays open and says nothing.
-    // display: another X display than the test's own.
-    explicit Live(bool quiet_input = false, const std::string& display = "") : dir_(temp_dir())
+    // display: another X display than the test's own. args: its options.
+    explicit Live(bool quiet_input = false, const std::string& display = "", std::vector<std::string> args = {})
+        : dir_(temp_dir())
     {
         int quiet[2] = {-1, -1};
         if (quiet_input && pipe(quiet) != 0)
@@ -163,7 +164,10 @@ public:
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             if (!display.empty())
                 setenv("DISPLAY", display.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(vantrel.c_str()), nullptr};
+            std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
             execv(vantrel.c_str(), argv.data());
             _exit(127);
         }
@@ -269,6 +273,7 @@ public:
         return out().find(crlf) != std::string::npos;
     }
     std::string err() const { return read_file(dir_ + "/err"); }
+    const std::string& dir() const { return dir_; }
 
 private:
     std::string dir_;
@@ -443,11 +448,29 @@ TEST_F(Window, ADisplayThatGoesAwayEndsTheRunWithoutHanging)
 {
     Server x;
     ASSERT_NE(x.display(), "");
-    Live v(false, x.display());
+    const std::string film = temp_dir() + "/film.gif";
+    Live v(false, x.display(), {"--record", film});
     ASSERT_NE(v.window(x.display()), "") << v.err();
     x.end();
     EXPECT_EQ(v.ended(milliseconds(3000)), 1);
     EXPECT_NE(v.err().find("X connection to " + x.display() + " broken"), std::string::npos) << v.err();
+    // What was recorded up to then is a whole film, and said to be cut short.
+    const std::string gif = read_file(film);
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    EXPECT_TRUE(gif.ends_with(";")) << "no trailer";
+    EXPECT_NE(v.err().find("vantrel: the recording " + film + " is incomplete: the display went away\n"),
+              std::string::npos)
+        << v.err();
+}
+
+// Started with standard output closed, the X connection would take its
+// descriptor and the title would be written into the X protocol: the run
+// would hang there for good.
+TEST_F(Window, ClosedStandardOutputIsNotTheDisplaysConnection)
+{
+    RunResult r = run("/bin/sh", {"-c", "exec timeout 30 \"$0\" --window --keys 0:a,0:b,0:c,0:d,0:e >&-", vantrel});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Window, ADisplayThatCannotBeReachedTakesTheFailurePath)
