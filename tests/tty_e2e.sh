@@ -198,9 +198,10 @@ for case in INT:title:kill TERM:scene:kill HUP:scene:kill 'QUIT:scene:C-\' QUIT:
 done
 
 # --- a reader of standard output that goes away: SIGPIPE at the farewell ------
+# Under sh, which leaves the terminal's modes as a job left them.
 step "SIGPIPE: the farewell written to a pipe nobody reads"
 type_line "clear"
-type_line "$vantrel --tty --speed max --keys 0:a,0:b,0:c,0:d,0:e | head -c 1 > /dev/null; echo \${PIPESTATUS[0]} > $work/status-pipe"
+type_line "sh -c '{ \"\$0\" --tty --speed max --keys 0:a,0:b,0:c,0:d,0:e; echo \$? > $work/status-pipe; } | head -c 1 > /dev/null' $vantrel"
 wait_for 20 "the run" test -s "$work/status-pipe"
 [[ "$(cat "$work/status-pipe")" == 141 ]] || fail "exit status $(cat "$work/status-pipe") at SIGPIPE, expected 141"
 check_modes sigpipe

@@ -468,7 +468,7 @@ TEST_F(Window, ADisplayThatGoesAwayEndsTheRunWithoutHanging)
 // would hang there for good.
 TEST_F(Window, ClosedStandardOutputIsNotTheDisplaysConnection)
 {
-    RunResult r = run("/bin/sh", {"-c", "exec timeout 30 \"$0\" --window --keys 0:a,0:b,0:c,0:d,0:e >&-", vantrel});
+    RunResult r = run("/bin/sh", {"-c", "exec timeout -k 5 30 \"$0\" --window --keys 0:a,0:b,0:c,0:d,0:e >&-", vantrel});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }
