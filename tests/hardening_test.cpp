@@ -43,7 +43,7 @@ std::vector<std::string> in(const std::string& dir, std::vector<std::string> arg
 std::string in(const std::string& dir, const std::string& text)
 {
     std::string s = text;
-    for (std::size_t at; (at = s.find("D/")) != std::string::npos;)
+    for (std::size_t at = 0; (at = s.find("D/", at)) != std::string::npos; at += dir.size())
         s.replace(at, 1, dir);
     return s;
 }
