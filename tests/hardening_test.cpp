@@ -387,6 +387,9 @@ TEST(Hardening, ControlBytesInMessagesAreShownEscaped)
 // "out of memory" with status 1 and leaves no broken file, or it ends well.
 TEST(Hardening, OutOfMemoryIsSaidAndLeavesNothingBroken)
 {
+#ifdef VANTREL_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any such limit leaves";
+#endif
     int ran_out = 0;
     for (int kb = 1000; kb < 400000; kb += 50) {
         SCOPED_TRACE("ulimit -v " + std::to_string(kb));
