@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <map>
 #include <sstream>
@@ -22,6 +23,16 @@ namespace {
 
 const std::string vantrel = VANTREL_BINARY;
 const std::vector<std::string> quick = {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e"};
+
+// A fresh folder, removed with all it holds when this goes.
+struct Scratch {
+    const std::string path = temp_dir();
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() { std::filesystem::remove_all(path); }
+    operator const std::string&() const { return path; }
+};
 
 // `script` in sh, the program as $0 and `args` as "$@".
 RunResult shell(const std::string& script, const std::vector<std::string>& args = {})
@@ -92,9 +103,8 @@ std::map<std::string, std::string> snapshot(const std::string& dir)
 
 // A folder as a run finds it: files of an earlier run, pictures, a link
 // that leads nowhere, a file where a folder might be expected.
-std::string earlier_run()
+void earlier_run(const std::string& dir)
 {
-    const std::string dir = temp_dir();
     write_file(dir + "/old.trace", "the trace of an earlier run\n");
     write_file(dir + "/film.gif", "an earlier film");
     mkdir((dir + "/pictures").c_str(), 0777);
@@ -102,7 +112,6 @@ std::string earlier_run()
     write_file(dir + "/file", "a file");
     if (symlink("nowhere", (dir + "/dangling").c_str()) != 0)
         std::abort();
-    return dir;
 }
 
 bool finished_gif(const std::string& gif) { return gif.rfind("GIF89a", 0) == 0 && gif.ends_with(";"); }
@@ -143,7 +152,9 @@ TEST(Hardening, ARefusedRunChangesNothing)
         {{"--trace", "D/old.trace", "--speed", "1e-300"}, "--speed takes a number from 0.01 to 1000, or max, not \"1e-300\"", 2},
     };
     for (const auto& row : table) {
-        const std::string dir = earlier_run(), out = temp_dir() + "/out";
+        const Scratch dir, outside;
+        earlier_run(dir);
+        const std::string out = outside.path + "/out";
         const std::string says = in(dir, row.says);
         SCOPED_TRACE(says);
         const auto before = snapshot(dir);
@@ -174,7 +185,8 @@ TEST(Hardening, OutputsThatDoNotCollideGoAhead)
         {{"--record", "D/dangling"}, {"nowhere"}},
     };
     for (const auto& row : table) {
-        const std::string dir = earlier_run();
+        const Scratch dir;
+        earlier_run(dir);
         std::vector<std::string> args = quick;
         for (const auto& a : in(dir, row.args))
             args.push_back(a);
@@ -205,7 +217,7 @@ TEST(Hardening, ClosedStandardDescriptorsAreNotThePrograms)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.closed);
-        const std::string dir = temp_dir();
+        const Scratch dir;
         std::vector<std::string> args = quick;
         for (const auto& a : in(dir, row.args))
             args.push_back(a);
@@ -233,9 +245,9 @@ TEST(Hardening, SpeedsTheClockCannotKeepAreRefused)
 {
     for (const char* speed : {"1e-300", "4.9e-324", "1e-11", "0.001", "0.0099", "1000.5", "1e308", "inf", "nan"}) {
         SCOPED_TRACE(speed);
-        const std::string dir = temp_dir();
+        const Scratch dir;
         RunResult r = shell("exec timeout -s KILL 20 \"$0\" --headless --speed \"$1\" --record \"$2\"",
-                            {speed, dir + "/film.gif"});
+                            {speed, dir.path + "/film.gif"});
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("--speed takes a number from 0.01 to 1000, or max"), std::string::npos) << r.err;
         EXPECT_TRUE(snapshot(dir).empty());
@@ -248,15 +260,15 @@ TEST(Hardening, SpeedsTheClockCannotKeepAreRefused)
 // A child that the test can signal: standard output and error in files.
 struct Started {
     pid_t pid = -1;
-    std::string dir = temp_dir();
+    const Scratch dir;
     explicit Started(const std::vector<std::string>& args)
     {
         pid = fork();
         if (pid == 0) {
             setsid();
             dup2(open("/dev/null", O_RDONLY), 0);
-            dup2(open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            dup2(open((dir.path + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(open((dir.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
             for (const auto& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -281,13 +293,13 @@ TEST(Hardening, APacedRunEndsAtOnceOnASignal)
     using clock = std::chrono::steady_clock;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        const std::string dir = temp_dir();
-        Started p({"--headless", "--speed", "0.01", "--trace", dir + "/trace", "--record", dir + "/film.gif"});
+        const Scratch dir;
+        Started p({"--headless", "--speed", "0.01", "--trace", dir.path + "/trace", "--record", dir.path + "/film.gif"});
         // The trace is written out at each wait for a key; the wait at the
         // title page then ends at once, on the closed input, and the sleep
         // to the end of its refresh begins.
         const auto limit = clock::now() + std::chrono::seconds(20);
-        while (read_file(dir + "/trace").find("getch\n") == std::string::npos && clock::now() < limit)
+        while (read_file(dir.path + "/trace").find("getch\n") == std::string::npos && clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto sent = clock::now();
         kill(p.pid, sig);
@@ -295,8 +307,8 @@ TEST(Hardening, APacedRunEndsAtOnceOnASignal)
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - sent);
         EXPECT_EQ(status, 128 + sig);
         EXPECT_LT(took.count(), 700);
-        EXPECT_TRUE(finished_gif(read_file(dir + "/film.gif")));
-        EXPECT_EQ(read_file(p.dir + "/err"), "");
+        EXPECT_TRUE(finished_gif(read_file(dir.path + "/film.gif")));
+        EXPECT_EQ(read_file(p.dir.path + "/err"), "");
     }
 }
 
@@ -304,7 +316,8 @@ TEST(Hardening, APacedRunEndsAtOnceOnASignal)
 // SIGPIPE as the caller had it or ignored.
 RunResult into_a_closed_pipe(const std::vector<std::string>& args, bool sigpipe_ignored)
 {
-    const std::string err = temp_dir() + "/err";
+    const Scratch scratch;
+    const std::string err = scratch.path + "/err";
     const pid_t pid = fork();
     if (pid == 0) {
         int p[2];
@@ -344,7 +357,8 @@ TEST(Hardening, StandardOutputThatCannotBeWritten)
     }
     for (bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE as by default");
-        const std::string film = temp_dir() + "/film.gif";
+        const Scratch scratch;
+        const std::string film = scratch.path + "/film.gif";
         std::vector<std::string> args = quick;
         args.insert(args.end(), {"--record", film});
         RunResult r = into_a_closed_pipe(args, ignored);
@@ -393,10 +407,10 @@ TEST(Hardening, OutOfMemoryIsSaidAndLeavesNothingBroken)
     int ran_out = 0;
     for (int kb = 1000; kb < 400000; kb += 50) {
         SCOPED_TRACE("ulimit -v " + std::to_string(kb));
-        const std::string dir = temp_dir();
+        const Scratch dir;
         std::vector<std::string> args = {std::to_string(kb)};
         args.insert(args.end(), quick.begin(), quick.end());
-        args.insert(args.end(), {"--trace", dir + "/trace", "--record", dir + "/film.gif", "--frames", dir + "/pictures"});
+        args.insert(args.end(), {"--trace", dir.path + "/trace", "--record", dir.path + "/film.gif", "--frames", dir.path + "/pictures"});
         RunResult r = shell("ulimit -v $1; shift; exec \"$0\" \"$@\" > /dev/null", args);
         const auto made = snapshot(dir);
         if (made.empty()) {

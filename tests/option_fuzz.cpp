@@ -185,13 +185,14 @@ private:
 
     std::string value(const Option& o)
     {
-        if (chance(0.05))
-            return junk();
+        const bool path_kind = o.value == "FILE" || o.value == "DIR";
+        if (chance(0.05))  // a name of junk stays in the run's own folder
+            return path_kind ? dir_ + "/" + junk() : junk();
         if (o.name == "--speed")
             return speed();
         if (o.name == "--keys")
             return keys(false);
-        if (o.value == "FILE" || o.value == "DIR")
+        if (path_kind)
             return path();
         return chance(0.5) ? std::to_string(pick(-5, 5000)) : junk();
     }
@@ -382,6 +383,9 @@ std::string run_case(const Case& c, const std::string& stdin_bytes, const std::s
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal
+        // What a relative name makes is made in the run's own folder.
+        if (chdir(world.c_str()) != 0)
+            _exit(126);
         signal(SIGPIPE, SIG_DFL);
         const int in = c.in == 0 ? open("/dev/null", O_RDONLY) : open(in_file.c_str(), O_RDONLY);
         const int out = c.out == 0   ? open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
@@ -543,6 +547,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "option_fuzz: no program to run: %s\n", s.program.c_str());
         return 2;
     }
+    // Each run starts in a folder of its own.
+    for (std::string* path : {&s.program, &s.suppressions})
+        if (!path->empty())
+            if (char* full = realpath(path->c_str(), nullptr)) {
+                *path = full;
+                std::free(full);
+            }
     signal(SIGPIPE, SIG_IGN);
     shared.until = clock_type::now() + std::chrono::duration_cast<clock_type::duration>(
                                            std::chrono::duration<double>(s.seconds));
