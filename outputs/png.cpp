@@ -6,31 +6,39 @@
 #include <cstdio>
 #include <vector>
 
-bool write_png(const std::string& path, const Picture& picture)
+bool write_png(const std::string& path, int width, int height, const uint8_t* pixels,
+               std::span<const raster::Rgb> colours)
 {
     std::FILE* f = std::fopen(path.c_str(), "wbe");
     if (!f)
         return false;
+    const int depth = colours.size() <= 2 ? 1 : colours.size() <= 4 ? 2 : colours.size() <= 16 ? 4 : 8;
+    const int per_byte = 8 / depth;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (info && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 4, PNG_COLOR_TYPE_PALETTE,
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, PNG_COLOR_TYPE_PALETTE,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color colours[16];
-        for (std::size_t i = 0; i < 16; ++i)
-            colours[i] = {(*picture.palette)[i].r, (*picture.palette)[i].g, (*picture.palette)[i].b};
-        png_set_PLTE(png, info, colours, 16);
+        std::vector<png_color> table;
+        for (const raster::Rgb& c : colours)
+            table.push_back({c.r, c.g, c.b});
+        png_set_PLTE(png, info, table.data(), int(table.size()));
         png_write_info(png, info);
-        std::vector<png_byte> row(std::size_t(picture.width + 1) / 2);
-        for (int y = 0; y < picture.height; ++y) {
-            const uint8_t* src = picture.pixels + std::size_t(y) * std::size_t(picture.width);
-            for (int x = 0; x < picture.width; x += 2) {
-                const int right = x + 1 < picture.width ? src[x + 1] & 15 : 0;
-                row[std::size_t(x / 2)] = png_byte((src[x] & 15) << 4 | right);
+        const unsigned mask = (1u << depth) - 1;
+        std::vector<png_byte> row(std::size_t((width + per_byte - 1) / per_byte));
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* src = pixels + std::size_t(y) * std::size_t(width);
+            if (depth == 8) {
+                png_write_row(png, src);
+                continue;
             }
+            std::fill(row.begin(), row.end(), png_byte(0));
+            for (int x = 0; x < width; ++x)
+                row[std::size_t(x / per_byte)] |=
+                    png_byte((src[x] & mask) << (8 - depth - (x % per_byte) * depth));
             png_write_row(png, row.data());
         }
         png_write_end(png, info);
