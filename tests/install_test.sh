@@ -21,7 +21,7 @@ cp "$bin" "$prefix/alone"
 [[ $(window_says "$prefix/alone") == *"the window display is not installed"* ]] ||
   { echo "without its module: $(window_says "$prefix/alone")"; exit 1; }
 
-options=$("$bin" --help | grep -oE '^  --[a-z]+' | sed 's/^  //')
+options=$("$bin" --help | grep -oE '^  (-[a-z], )?--[a-z]+' | sed -E 's/^  (-[a-z], )?//')
 [[ $(wc -l <<<"$options") -ge 10 ]] || { echo "--help lists too few options: $options"; exit 1; }
 
 # The page as roff source: every option is a tagged paragraph of its own.
@@ -34,9 +34,11 @@ if command -v groff >/dev/null; then
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   [[ -z $warnings ]] || { echo "groff: $warnings"; exit 1; }
   text=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null)
-  grep -q 'EXIT STATUS' <<<"$text" || { echo "no EXIT STATUS section"; exit 1; }
+  for section in OPTIONS KEYS ENVIRONMENT 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
+    grep -q "^$section" <<<"$text" || { echo "no $section section"; exit 1; }
+  done
   for o in $options; do
-    grep -qE "^ +$o( |$)" <<<"$text" || { echo "$o is not set as an option in the manual page"; exit 1; }
+    grep -qE "^ +(-[a-z], )?$o( |$)" <<<"$text" || { echo "$o is not set as an option in the manual page"; exit 1; }
   done
 else
   echo "groff not installed: the page's setting is not checked (scripts/deps.sh --tests)"

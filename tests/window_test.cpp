@@ -117,7 +117,8 @@ long misplaced(const Image& window, const Image& frame)
     return lit == 0 ? -1 : bad;
 }
 
-// The pictures of a headless run, which the window must show as they are.
+// The pictures of a headless run in the page's own pixels, which the window
+// must show as they are.
 const Image& headless_frame(int n)
 {
     static std::string dir;
@@ -126,7 +127,7 @@ const Image& headless_frame(int n)
         // Standard output on the screen, as in the window runs, so that the
         // text screen holds the title.
         dir = temp_dir();
-        EXPECT_EQ(std::system((vantrel + " --headless --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system((vantrel + " --headless --aspect square --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
     }
     if (!frames.count(n)) {
         char name[32];
