@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, as a packager would, and checks that
-# the program runs from there and that its manual page lists every option of
-# --help.  Arguments: the cmake program and the build folder.
+# the program runs from there, that its manual page lists every option of
+# --help, and that it gives the README's figures.  Arguments: the cmake
+# program, the build folder and the README.
 set -euo pipefail
-cmake=$1 build=$2
+cmake=$1 build=$2 readme=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -28,6 +29,11 @@ options=$("$bin" --help | grep -oE '^  (-[a-z], )?--[a-z]+' | sed -E 's/^  (-[a-
 for o in $options; do
   grep -qF "\\fB${o//-/\\-}\\fR" "$page" || { echo "$o is missing from the manual page"; exit 1; }
 done
+
+# The manual page and the README tell the same figures.
+figures=$(grep -oE 'about [0-9.]+ s and [0-9]+ KB' "$page")
+[[ -n $figures ]] || { echo "the manual page gives no figures for the recording"; exit 1; }
+grep -qF "$figures" "$readme" || { echo "the README does not say what the manual page does: $figures"; exit 1; }
 
 # And as a reader sees it, when groff is there to set it.
 if command -v groff >/dev/null; then
