@@ -219,7 +219,15 @@ private:
     void repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted);
     void mark_changes(const aspect::Scaler& scaler, bool whole);
     void changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted);
-    void code(std::vector<uint8_t> pixels, int w, int h, int symbols);
+    // What a frame's rectangle holds when the pixels that stay are
+    // transparent: the stretches of its rows that changed, the rest "as it was".
+    struct SeeThrough {
+        int width, height, transparent;
+        std::vector<int> rows;        // row, left, length: from the rectangle's corner
+        std::vector<uint8_t> values;  // the stretches' pixels, one after another
+        void draw(uint8_t* pixels) const;
+    };
+    void code(std::vector<uint8_t> pixels, int w, int h);
     void mark_edges(int sy, int from, int to);
     long edges_within(int top, int bottom, int left, int right) const;
     static long edges_in(const uint8_t* row, int from, int to);
@@ -350,7 +358,7 @@ void Film::repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
     std::vector<uint8_t> all = buffers_.take(size);
     std::copy_n(canvas_.begin(), size, all.begin());
     frames_.push_back({0, 0, screen_w_, screen_h_, lasted, -1, {}});
-    code(std::move(all), screen_w_, screen_h_, highest(canvas_.data(), size) + 1);
+    code(std::move(all), screen_w_, screen_h_);
 }
 
 // The screen's rows that may have changed, from the picture's rows that did.
@@ -403,24 +411,34 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
     }
     const int w = right - left + 1, h = bottom - top + 1;
     // Transparent where nothing changed: one past the colours numbered,
-    // so that no change can be taken for it.
+    // so that no change can be taken for it. Only the stretches of rows
+    // that changed are made here; a coder fills in the rest.
     const int colours = int(scaler.colours().size());
-    const int transparent = colours < 256 ? colours : -1;
+    SeeThrough see{w, h, colours < 256 ? colours : -1, {}, {}};
     long see_through_edges = 0;
-    std::vector<uint8_t> see_through;
-    if (transparent >= 0) {
-        see_through = buffers_.take(std::size_t(w) * std::size_t(h));
-        std::fill(see_through.begin(), see_through.end(), uint8_t(transparent));
+    if (see.transparent >= 0) {
+        std::size_t n = 0, rows = 0;
+        for (int sy = top; sy <= bottom; ++sy)
+            if (const Span s = changed_[std::size_t(sy)]; !s.empty()) {
+                n += std::size_t(s.right - s.left + 1);
+                ++rows;
+            }
+        see.values.resize(n + 8);
+        see.rows.reserve(3 * rows);
+        uint8_t* v = see.values.data();
         for (int sy = top; sy <= bottom; ++sy) {
             const Span s = changed_[std::size_t(sy)];
             if (s.empty())
                 continue;
             const uint8_t* now = &fresh_[std::size_t(sy) * stride];
             const uint8_t* was = &canvas_[std::size_t(sy) * stride];
-            uint8_t* out = &see_through[std::size_t(sy - top) * std::size_t(w)] - left;
+            const int length = s.right - s.left + 1;
             for (int x = s.left; x <= s.right; ++x)
-                out[x] = now[x] != was[x] ? now[x] : uint8_t(transparent);
-            see_through_edges += edges_in(out, std::max(s.left - 1, left), std::min(s.right + 1, right));
+                v[x - s.left] = now[x] != was[x] ? now[x] : uint8_t(see.transparent);
+            // The stretch starts and ends with a change; around it, "as it was".
+            see_through_edges += edges_in(v, 0, length - 1) + (s.left > left) + (s.right < right);
+            see.rows.insert(see.rows.end(), {sy - top, s.left - left, length});
+            v += length;
         }
     }
     for (int sy = top; sy <= bottom; ++sy) {
@@ -435,31 +453,54 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
     // Of the two ways, the one with fewer changes of colour along the rows
     // codes smaller, all but always: LZW's codes go mostly to them.
     frames_.push_back({left, top, w, h, lasted, -1, {}});
-    if (transparent >= 0 && see_through_edges < edges_within(top, bottom, left, right)) {
-        frames_.back().transparent = transparent;
-        code(std::move(see_through), w, h, transparent + 1);
+    if (see.transparent >= 0 && see_through_edges < edges_within(top, bottom, left, right)) {
+        frames_.back().transparent = see.transparent;
+        std::vector<uint8_t>* out = &frames_.back().data;  // stays put: the frames are a deque
+        if (source_text_) {
+            std::vector<uint8_t> pixels = buffers_.take(std::size_t(w) * std::size_t(h));
+            see.draw(pixels.data());
+            later_.push_back({frames_.size() - 1, std::move(pixels), w, h});
+            return;
+        }
+        coders_.run([this, see = std::move(see), out] {
+            std::vector<uint8_t> pixels = buffers_.take(std::size_t(see.width) * std::size_t(see.height));
+            see.draw(pixels.data());
+            thread_local gif::Lzw lzw;
+            lzw.encode({pixels.data(), see.width, see.height, see.width}, gif::code_size(see.transparent + 1), *out);
+            buffers_.give(std::move(pixels));
+        });
         return;
     }
-    std::vector<uint8_t> whole = std::move(see_through);
-    if (whole.empty())
-        whole = buffers_.take(std::size_t(w) * std::size_t(h));
+    std::vector<uint8_t> whole = buffers_.take(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y)
         std::memcpy(&whole[std::size_t(y) * std::size_t(w)], &canvas_[std::size_t(top + y) * stride + std::size_t(left)],
                     std::size_t(w));
-    code(std::move(whole), w, h, highest(whole.data(), std::size_t(w) * std::size_t(h)) + 1);
+    code(std::move(whole), w, h);
 }
 
-// The last frame's pixels, coded on a coder's thread. The text screen's
-// colours are numbered after the graphics' in the film's table, which is
-// known only at the end: its frames, a few, wait till then.
-void Film::code(std::vector<uint8_t> pixels, int w, int h, int symbols)
+void Film::SeeThrough::draw(uint8_t* pixels) const
+{
+    std::memset(pixels, transparent, std::size_t(width) * std::size_t(height));
+    const uint8_t* v = values.data();
+    for (std::size_t i = 0; i + 2 < rows.size(); i += 3) {
+        std::memcpy(pixels + std::size_t(rows[i]) * std::size_t(width) + std::size_t(rows[i + 1]), v,
+                    std::size_t(rows[i + 2]));
+        v += rows[i + 2];
+    }
+}
+
+// The last frame's pixels as they are, coded on a coder's thread. The text
+// screen's colours are numbered after the graphics' in the film's table,
+// which is known only at the end: its frames, a few, wait till then.
+void Film::code(std::vector<uint8_t> pixels, int w, int h)
 {
     if (source_text_) {
         later_.push_back({frames_.size() - 1, std::move(pixels), w, h});
         return;
     }
     std::vector<uint8_t>* out = &frames_.back().data;  // stays put: the frames are a deque
-    coders_.run([this, pixels = std::move(pixels), w, h, symbols, out]() mutable {
+    coders_.run([this, pixels = std::move(pixels), w, h, out]() mutable {
+        const int symbols = highest(pixels.data(), std::size_t(w) * std::size_t(h)) + 1;
         thread_local gif::Lzw lzw;
         lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), *out);
         buffers_.give(std::move(pixels));
@@ -741,7 +782,7 @@ private:
 
     Film film_;
     // The film's own thread: it makes the frames in order, beside the run.
-    Workers maker_{"vantrel-film", 1, 8};
+    Workers maker_{"vantrel-film", 1, 64};
 };
 
 }  // namespace
