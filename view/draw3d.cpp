@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pc/graphics.h"
+#include "pc/points.h"
 #include "view/viewing.h"
 
 int16_t to_pixel(float p)
@@ -25,31 +26,35 @@ struct Pixel {
     int16_t x, y;
 };
 
-Pixel project(float xw, float yw, float zw)
+Pixel project(const char* operation, float xw, float yw, float zw)
 {
     float xe, ye, ze, XX, YY;
     viewing(xw, yw, zw, &xe, &ye, &ze);
     projection(xe, ye, ze, &XX, &YY);
-    return {to_pixel(XX), to_pixel(YY)};
+    Pixel p{to_pixel(XX), to_pixel(YY)};
+    if (pc::points_traced) [[unlikely]]  // a learner's trace of every point wants this one
+        pc::trace_point({operation, {v11, v12, v13, v21, v22, v23, v32, v33, v43, d, c1, c2}, {xw, yw, zw},
+                         {xe, ye, ze}, {XX, YY}, {p.x, p.y}});
+    return p;
 }
 
 }  // namespace
 
 void moveto_3d(float xw, float yw, float zw)
 {
-    Pixel p = project(xw, yw, zw);
+    Pixel p = project("moveto", xw, yw, zw);
     pc::moveto(p.x, p.y);
 }
 
 void lineto_3d(float xw, float yw, float zw)
 {
-    Pixel p = project(xw, yw, zw);
+    Pixel p = project("lineto", xw, yw, zw);
     pc::lineto(p.x, p.y);
 }
 
 void putpixel_3d(float xw, float yw, float zw, int color)
 {
-    Pixel p = project(xw, yw, zw);
+    Pixel p = project("putpixel", xw, yw, zw);
     pc::putpixel(p.x, p.y, color);
 }
 
