@@ -227,7 +227,7 @@ void draw_panel(const State& s)
     }
 
     std::string back = "behind the eye: " + std::to_string(s.behind_points) + " of " +
-                       std::to_string(o.points.size()) + (o.cloud ? " points" : " line ends");
+                       std::to_string(o.points.size()) + (o.cloud ? " points" : " vertices");
     if (s.behind_points > 0)
         back += s.behind_colour != 15 ? ", drawn light red (B)" : ", drawn as the rest (B)";
     text(0, 22, back, s.behind_points > 0 ? alarm : dim);

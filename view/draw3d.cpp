@@ -26,16 +26,26 @@ struct Pixel {
     int16_t x, y;
 };
 
-Pixel project(const char* operation, float xw, float yw, float zw)
+// For a learner's trace: the point once more through the pipeline, each
+// stage reported as it was stored. Kept out of the way of the drawing, which
+// without the trace does what it always did.
+[[gnu::cold, gnu::noinline]] void trace(const char* operation, float xw, float yw, float zw)
 {
     float xe, ye, ze, XX, YY;
     viewing(xw, yw, zw, &xe, &ye, &ze);
     projection(xe, ye, ze, &XX, &YY);
-    Pixel p{to_pixel(XX), to_pixel(YY)};
-    if (pc::points_traced) [[unlikely]]  // a learner's trace of every point wants this one
-        pc::trace_point({operation, {v11, v12, v13, v21, v22, v23, v32, v33, v43, d, c1, c2}, {xw, yw, zw},
-                         {xe, ye, ze}, {XX, YY}, {p.x, p.y}});
-    return p;
+    pc::trace_point({operation, {v11, v12, v13, v21, v22, v23, v32, v33, v43, d, c1, c2}, {xw, yw, zw},
+                     {xe, ye, ze}, {XX, YY}, {to_pixel(XX), to_pixel(YY)}});
+}
+
+Pixel project(const char* operation, float xw, float yw, float zw)
+{
+    if (pc::points_traced) [[unlikely]]  // a trace of every point is kept
+        trace(operation, xw, yw, zw);
+    float xe, ye, ze, XX, YY;
+    viewing(xw, yw, zw, &xe, &ye, &ze);
+    projection(xe, ye, ze, &XX, &YY);
+    return {to_pixel(XX), to_pixel(YY)};
 }
 
 }  // namespace
