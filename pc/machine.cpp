@@ -268,9 +268,10 @@ bool Machine::wait_input()
         setup_.target->wait(std::chrono::milliseconds(250));
         pump_events();
     }
-    // The refreshes that went by meanwhile; the next one is due within a
-    // refresh from now, so what the event changes is shown that soon.
+    // The refreshes that went by meanwhile; the next begins now, and shows
+    // what the user did as soon as it is drawn.
     clock_.advance(pacer_.waited(began, from) - from);
+    pacer_.due_now(clock_.refresh() + 1);
     return true;
 }
 

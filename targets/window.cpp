@@ -241,6 +241,7 @@ private:
             h = w * aspect_height_ / aspect_width_;
         }
         SDL_SetWindowSize(window_.get(), w, h);
+        SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
 
     std::unique_ptr<SDL_Texture, DestroyTexture> make_texture(int w, int h)
