@@ -47,6 +47,7 @@ Machine::Machine(Setup setup)
             point_keepers_.push_back(sink.get());
     }
     pc::points_traced = !point_keepers_.empty();
+    tracing_ = !callers_.empty();
     pacer_.start();
     press_due_keys();
 }

@@ -126,9 +126,9 @@ public:
     bool wait_input();
 
     // The trace: every call of the services, for the sinks that want them.
-    bool tracing() const { return !callers_.empty(); }
-    void trace(std::string_view name, std::initializer_list<int> args);
-    void trace(std::string_view name, std::string_view text);
+    bool tracing() const { return tracing_; }
+    [[gnu::cold]] void trace(std::string_view name, std::initializer_list<int> args);
+    [[gnu::cold]] void trace(std::string_view name, std::string_view text);
     // Every point the program projects, for the sinks that want them.
     void trace_point(const TracedPoint& point);
 
@@ -146,7 +146,7 @@ public:
     bool finish();
 
 private:
-    [[noreturn]] void graphics_not_open(const char* operation);
+    [[noreturn, gnu::cold]] void graphics_not_open(const char* operation);
     Picture picture();
     void keep_pointer(const Event& e);
     void present();
@@ -160,6 +160,7 @@ private:
     const Setup setup_;
     std::vector<Sink*> callers_;
     std::vector<Sink*> point_keepers_;
+    bool tracing_ = false;
     std::size_t script_size_ = 0;
     timing::Clock clock_;
     timing::Pacer pacer_;
