@@ -102,12 +102,12 @@ void draw_picture()
     const Stages t = follow(object(st.object).points[std::size_t(st.picked)]);
     if (t.off)
         return;
-    pc::setcolor(14);
-    pc::moveto(int16_t(t.x - 3), int16_t(t.y - 3));
-    pc::lineto(int16_t(t.x + 3), int16_t(t.y - 3));
-    pc::lineto(int16_t(t.x + 3), int16_t(t.y + 3));
-    pc::lineto(int16_t(t.x - 3), int16_t(t.y + 3));
-    pc::lineto(int16_t(t.x - 3), int16_t(t.y - 3));
+    for (int k = -3; k <= 3; ++k) {
+        pc::mark_pixel(int16_t(t.x + k), int16_t(t.y - 3), 14);
+        pc::mark_pixel(int16_t(t.x + k), int16_t(t.y + 3), 14);
+        pc::mark_pixel(int16_t(t.x - 3), int16_t(t.y + k), 14);
+        pc::mark_pixel(int16_t(t.x + 3), int16_t(t.y + k), 14);
+    }
 }
 
 // The point whose pixel is nearest to (x, y) as seen (pixels are taller than
@@ -310,7 +310,9 @@ void pointer(const pc::PointerEvent& e, Redraw& redraw)
 
 }  // namespace
 
-void main()
+// Not inlined into the process's main: the show's own work is inlined there,
+// and the compiler's budget for one function is not to be shared with this.
+[[gnu::noinline]] void main()
 {
     opengraph();
     pc::open_panel();
@@ -336,7 +338,7 @@ void main()
             pointer(e, redraw);
         // One key a picture: each shows what it did.
         const bool playing = st.playing;
-        if (pc::bioskey(1) && !key(pc::bioskey(0), redraw))
+        if (pc::keystroke_waiting() && !key(pc::read_keystroke(), redraw))
             break;
         if (st.playing && playing) {
             to_frame(st.frame + 1);

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "pc/graphics.h"
+#include "pc/panel.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"
 
@@ -200,9 +201,17 @@ int draw(int n, int behind)
         return behind_points;
     }
     for (const Point& p : o.points) {
-        const bool back = behind_eye(p);
-        behind_points += back;
-        putpixel_3d(p.x, p.y, p.z, back ? behind : 15);
+        putpixel_3d(p.x, p.y, p.z, 15);
+        if (behind_eye(p)) {
+            ++behind_points;
+            // Where the program just put it, in the other colour.
+            if (behind != 15) {
+                float xe, ye, ze, X, Y;
+                viewing(p.x, p.y, p.z, &xe, &ye, &ze);
+                projection(xe, ye, ze, &X, &Y);
+                pc::mark_pixel(to_pixel(X), to_pixel(Y), behind);
+            }
+        }
     }
     return behind_points;
 }

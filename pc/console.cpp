@@ -47,11 +47,10 @@ int bioskey(int cmd)
     Machine& m = machine();
     if (m.tracing())
         m.trace("bioskey", {cmd});
-    // The test for a waiting key, which never takes the key, and the read of
-    // the keyboard buffer that waits for one; nothing else is offered.
-    if (cmd == 1)
-        return m.key_test() ? 1 : 0;
-    return cmd == 0 ? m.read_bios_key() : 0;
+    // Only the test for a waiting key is offered; it never takes the key.
+    if (cmd != 1)
+        return 0;
+    return m.key_test() ? 1 : 0;
 }
 
 }  // namespace pc

@@ -21,6 +21,22 @@ bool wait_input()
     return m.wait_input();
 }
 
+bool keystroke_waiting()
+{
+    Machine& m = machine();
+    if (m.tracing())
+        m.trace("keystroke_waiting", {});
+    return m.key_test();
+}
+
+int read_keystroke()
+{
+    Machine& m = machine();
+    if (m.tracing())
+        m.trace("read_keystroke", {});
+    return m.read_bios_key();
+}
+
 void wait_retrace()
 {
     Machine& m = machine();

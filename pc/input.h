@@ -19,9 +19,19 @@ struct PointerEvent {
 // panel is open.
 bool pointer_event(PointerEvent& e);
 
-// Waits until a key (bioskey(1)) or a pointer event waits, sleeping in the
+// Waits until a key or a pointer event waits, sleeping in the
 // display's own wait meanwhile. False when none ever will.
 bool wait_input();
+
+// Whether a key waits in the keyboard buffer: the key test of bioskey(1),
+// which the keys of a script count. Never takes the key.
+bool keystroke_waiting();
+
+// Takes the next key from the keyboard buffer, as the BIOS read it (never
+// from a redirected standard input): its scan code in the high byte, its
+// character in the low one; waits for one when none waits. 0 when none
+// ever will.
+int read_keystroke();
 
 // Waits for the display's next retrace: what is drawn is on the screen from
 // then on. At the PC's pace that is the next refresh, 1/70 s at most.

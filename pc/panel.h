@@ -23,4 +23,11 @@ void panel_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int color);
 void panel_ellipse(int16_t x, int16_t y, int16_t rx, int16_t ry, int color);
 void panel_bar(int16_t left, int16_t top, int16_t right, int16_t bottom, int color);
 
+// A mark on the graphics page that explore mode adds to what the program
+// drew: a picked point's square, the colour of a point behind the eye. Not
+// one of the program's own calls, and traced under its own name; the
+// program's putpixel keeps the scenes as its only callers, which lets the
+// compiler build it into their loops.
+void mark_pixel(int16_t x, int16_t y, int color);
+
 }  // namespace pc

@@ -490,8 +490,8 @@ TEST(Explore, WaitingForInputSleepsInTheDisplaysWait)
     EXPECT_TRUE(pc::wait_input());
     EXPECT_EQ(s->waits, 3);
     EXPECT_EQ(s->polls - polls_before, 3);
-    EXPECT_TRUE(pc::bioskey(1));
-    EXPECT_EQ(pc::bioskey(0), 45 << 8 | 'x');
+    EXPECT_TRUE(pc::keystroke_waiting());
+    EXPECT_EQ(pc::read_keystroke(), 45 << 8 | 'x');
     install(nullptr);
 
     // With the keyboard a script that is used up, nothing will come.
