@@ -200,9 +200,13 @@ int draw(int n, int behind)
             behind_points += behind_eye(p);
         return behind_points;
     }
+    // An eye outside the sphere that holds the object, by more than rounding
+    // could ever make up (ze is the point's distance along a unit vector,
+    // plus rho), has every point in front of it: no need to look at each.
+    const bool may_be_behind = !(double(v43) > double(o.extent) * 1.001 + 1e-3);
     for (const Point& p : o.points) {
         putpixel_3d(p.x, p.y, p.z, 15);
-        if (behind_eye(p)) {
+        if (may_be_behind && behind_eye(p)) {
             ++behind_points;
             // Where the program just put it, in the other colour.
             if (behind != 15) {

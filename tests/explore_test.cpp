@@ -209,6 +209,41 @@ TEST(Explore, AtEachFrameOfAScenesEyePathThePictureIsTheShows)
     }
 }
 
+TEST(Explore, WhatIsBehindTheEyeIsCountedAndMarkedPointByPoint)
+{
+    // Eyes outside the sphere (where no point is looked at), just outside
+    // it, inside it; the lattice from inside.
+    const struct {
+        int object;
+        float rho, theta, phi;
+    } table[] = {{2, 50, 30, 50}, {2, 48.06f, 30, 50}, {2, 48.01f, 200, 95}, {2, 37.56574f, 30, 50}, {3, 3, 40, 40}};
+    TestMachine t;
+    opengraph();
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.rho);
+        coeff(row.rho, row.theta, row.phi);
+        pc::setfillstyle(1, 0);
+        pc::bar(0, 0, 639, 349);
+        const int counted = explore::draw(row.object, 12);
+        int behind = 0, red_expected = 0;
+        std::vector<uint8_t> page(640 * 350, 0);
+        for (const explore::Point& p : explore::object(row.object).points) {
+            float xe, ye, ze, X, Y;
+            viewing(p.x, p.y, p.z, &xe, &ye, &ze);
+            projection(xe, ye, ze, &X, &Y);
+            behind += ze < 0;
+            const int x = to_pixel(X), y = to_pixel(Y);
+            if (x >= 0 && x < 640 && y >= 0 && y < 350)
+                page[std::size_t(y * 640 + x)] = ze < 0 ? 12 : 15;
+        }
+        red_expected = int(std::count(page.begin(), page.end(), 12));
+        EXPECT_EQ(counted, behind);
+        const auto& drawn = machine().pages[std::size_t(machine().active)];
+        EXPECT_TRUE(std::equal(page.begin(), page.end(), drawn.begin())) << "not the pixels, in order, in their colours";
+        EXPECT_EQ(int(std::count(drawn.begin(), drawn.end(), 12)), red_expected);
+    }
+}
+
 // --- the panel, read back from the picture ---------------------------------
 
 // The panel's 80 × 25 cells as text, each glyph matched with the font.
