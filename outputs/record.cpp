@@ -180,8 +180,7 @@ struct Mode {
     std::optional<aspect::Scaler> scaler;
     void prepare(const Picture& p, aspect::Aspect aspect)
     {
-        const int w = aspect == aspect::Aspect::square ? p.width : aspect::width;
-        const int h = aspect == aspect::Aspect::square ? p.height : aspect::height;
+        const auto [w, h] = aspect::shown_size(p, aspect);
         if (!scaler || scaler->to_width() != w || scaler->to_height() != h)
             scaler.emplace(p.width, p.height, w, h);
         else if (scaler->columns().from != p.width || scaler->rows().from != p.height)
@@ -195,6 +194,7 @@ struct Mode {
 struct Change {
     int64_t lasted = 0;  // hundredths the picture lasts
     int width = 0, height = 0;
+    int shape_width = 4, shape_height = 3;  // as it is shown
     bool text = false;
     raster::Palette palette{};
     bool whole = false;
@@ -238,6 +238,7 @@ private:
     // may differ in the one to come.
     std::vector<uint8_t> source_;
     int source_w_ = 0, source_h_ = 0;
+    int shape_w_ = 4, shape_h_ = 3;
     bool source_text_ = false;
     raster::Palette palette_{};
     std::vector<Span> dirty_;
@@ -276,7 +277,9 @@ void Film::add(const Change& c)
         choose_screen(c);
     take(c);
     Mode& mode = source_text_ ? text_ : graphics_;
-    const Picture p{source_w_, source_h_, source_.data(), &palette_, source_text_};
+    Picture p{source_w_, source_h_, source_.data(), &palette_, source_text_};
+    p.aspect_width = shape_w_;
+    p.aspect_height = shape_h_;
     mode.prepare(p, aspect_);
     aspect::Scaler& scaler = *mode.scaler;
     scaler.palette(palette_);
@@ -292,18 +295,19 @@ void Film::add(const Change& c)
     }
 }
 
-// At the monitor's aspect every picture is 640 × 480. In the pages' own
-// pixels the text screen may be larger than a page: the film's screen is
-// the larger of the two, and the smaller picture sits in its middle.
+// The film's screen is as large as the first picture and a page, each as
+// shown: at the monitor's aspect 640 × 480 (or 1280 × 480 for a picture
+// shown at 8:3, explore mode's); in the pages' own pixels the text screen
+// may be larger than a page. A smaller picture sits in the middle.
 void Film::choose_screen(const Change& c)
 {
-    if (aspect_ == aspect::Aspect::monitor) {
-        screen_w_ = aspect::width;
-        screen_h_ = aspect::height;
-    } else {
-        screen_w_ = std::max(c.width, raster::width);
-        screen_h_ = std::max(c.height, raster::height);
-    }
+    Picture first{c.width, c.height, nullptr, nullptr, c.text};
+    first.aspect_width = c.shape_width;
+    first.aspect_height = c.shape_height;
+    const auto [w, h] = aspect::shown_size(first, aspect_);
+    const auto [page_w, page_h] = aspect::shown_size({raster::width, raster::height}, aspect_);
+    screen_w_ = std::max(w, page_w);
+    screen_h_ = std::max(h, page_h);
     // Eight bytes to spare: rows are read eight pixels at a time.
     canvas_.assign(std::size_t(screen_w_) * std::size_t(screen_h_) + 8, 0);
     fresh_ = canvas_;
@@ -319,6 +323,8 @@ void Film::take(const Change& c)
         source_.assign(c.pixels.begin(), c.pixels.end());
         source_w_ = c.width;
         source_h_ = c.height;
+        shape_w_ = c.shape_width;
+        shape_h_ = c.shape_height;
         source_text_ = c.text;
         palette_ = c.palette;
         dirty_.assign(std::size_t(c.height), {});
@@ -674,11 +680,17 @@ private:
     // The film's time, in whole hundredths, when the picture of `refresh` appears.
     int64_t at(int64_t refresh) const { return std::llround(double(refresh - first_) * per_refresh_); }
 
+    // Whether `p` is of the pending picture's size, shape, mode and colours.
+    bool same_kind(const Picture& p) const
+    {
+        return p.width == pending_w_ && p.height == pending_h_ && p.aspect_width == pending_shape_w_ &&
+               p.aspect_height == pending_shape_h_ && p.text == pending_text_ && *p.palette == pending_palette_;
+    }
+
     // The first row at which `p` differs from the pending picture, or -1.
     int first_difference(const Picture& p) const
     {
-        if (p.width != pending_w_ || p.height != pending_h_ || p.text != pending_text_ ||
-            *p.palette != pending_palette_)
+        if (!same_kind(p))
             return 0;
         const std::size_t w = std::size_t(p.width);
         for (int y = 0; y < p.height; ++y)
@@ -692,11 +704,12 @@ private:
     void take(const Picture& p, int from)
     {
         const std::size_t w = std::size_t(p.width), size = w * std::size_t(p.height);
-        if (p.width != pending_w_ || p.height != pending_h_ || p.text != pending_text_ ||
-            *p.palette != pending_palette_) {
+        if (!same_kind(p)) {
             pending_.assign(p.pixels, p.pixels + size);
             pending_w_ = p.width;
             pending_h_ = p.height;
+            pending_shape_w_ = p.aspect_width;
+            pending_shape_h_ = p.aspect_height;
             pending_text_ = p.text;
             pending_palette_ = *p.palette;
             dirty_.assign(std::size_t(p.height), {});
@@ -718,7 +731,8 @@ private:
     void settle(int64_t lasted)
     {
         written_ += lasted;
-        Change c{lasted, pending_w_, pending_h_, pending_text_, pending_palette_, whole_, {}, {}};
+        Change c{lasted,          pending_w_, pending_h_, pending_shape_w_, pending_shape_h_, pending_text_,
+                 pending_palette_, whole_,     {},         {}};
         if (whole_) {
             c.pixels = pending_;
         } else {
@@ -775,6 +789,7 @@ private:
     // The latest picture, and the rows in which it differs from the last one written.
     std::vector<uint8_t> pending_;
     int pending_w_ = 0, pending_h_ = 0;
+    int pending_shape_w_ = 4, pending_shape_h_ = 3;
     bool pending_text_ = false;
     raster::Palette pending_palette_{};
     std::vector<Span> dirty_;

@@ -65,6 +65,20 @@ const OptionSpec other_options[] = {
          o.record = v;
          return "";
      }},
+    {"--explore", 0, "",
+     "explore mode: drive the eye around the scenes' objects yourself and watch every number of the viewing "
+     "pipeline follow",
+     [](Options& o, std::string_view) -> std::string {
+         o.explore = true;
+         return "";
+     }},
+    {"--trace-points", 0, "FILE",
+     "write every point the program projects to FILE: world, eye, screen and pixel coordinates, and the eye "
+     "whenever it changes",
+     [](Options& o, std::string_view v) -> std::string {
+         o.trace_points = v;
+         return v.empty() ? "option '--trace-points' needs a value" : "";
+     }},
     {"--aspect", 0, "4:3|square",
      "the shape of the pictures and the recording: 4:3 (the default) as the monitor showed the screen, "
      "640 x 480; square keeps the pages' own pixels, 640 x 350",

@@ -25,6 +25,8 @@ struct Options {
     std::string record;
     aspect::Aspect aspect = aspect::Aspect::monitor;
     std::optional<std::vector<ScriptedKey>> script;
+    std::string trace_points;          // empty: none
+    bool explore = false;              // explore mode instead of the show
     bool help = false;
     bool version = false;
 };

@@ -268,6 +268,13 @@ void Scaler::scale(const Picture& picture, uint8_t* out)
         scale_span(picture, y, 0, x_.to - 1, out + std::size_t(y) * std::size_t(x_.to));
 }
 
+std::pair<int, int> shown_size(const Picture& picture, Aspect aspect)
+{
+    if (aspect == Aspect::square)
+        return {picture.width, picture.height};
+    return {height * picture.aspect_width / picture.aspect_height, height};
+}
+
 Scaled scale(const Picture& picture, int to_width, int to_height)
 {
     Scaler scaler(picture.width, picture.height, to_width, to_height);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "screen/picture.h"
@@ -107,8 +108,18 @@ private:
     std::vector<uint8_t> numbers_;
 };
 
-// `picture` at `to_width` × `to_height` (by default the monitor's 4:3),
-// with exactly the colours it uses.
-Scaled scale(const Picture& picture, int to_width = width, int to_height = height);
+// The size `picture` is kept at: at the monitor's aspect 480 rows, as wide
+// as its shape makes them (640 for 4:3; 1280 for explore mode's 8:3); or its
+// own pixels.
+std::pair<int, int> shown_size(const Picture& picture, Aspect aspect);
+
+// `picture` at `to_width` × `to_height`, with exactly the colours it uses.
+Scaled scale(const Picture& picture, int to_width, int to_height);
+// `picture` as the monitor showed it.
+inline Scaled scale(const Picture& picture)
+{
+    const auto [w, h] = shown_size(picture, Aspect::monitor);
+    return scale(picture, w, h);
+}
 
 }  // namespace aspect

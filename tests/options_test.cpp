@@ -34,7 +34,11 @@ TEST(Options, NoOptionMeansTheDefaults)
 TEST(Options, ValuesAreTakenAsGetoptDoes)
 {
     const Options o = options({"--headless", "--trace", "t.txt", "--frames=out", "--speed", "2.5", "--keys",
-                               "0:a,5:Up,5:F12,9::", "--record", "film.GIF", "--aspect", "square"});
+                               "0:a,5:Up,5:F12,9::", "--record", "film.GIF", "--aspect", "square", "--explore",
+                               "--trace-points", "p.txt"});
+    EXPECT_TRUE(o.explore);
+    EXPECT_EQ(o.trace_points, "p.txt");
+    EXPECT_FALSE(options({}).explore);
     ASSERT_NE(o.display, nullptr);
     EXPECT_EQ(o.display->name, "headless");
     EXPECT_EQ(o.trace, "t.txt");
@@ -56,6 +60,8 @@ TEST(Options, ValuesAreTakenAsGetoptDoes)
     EXPECT_EQ(options({"--headless", "--"}).display->name, "headless");
     EXPECT_EQ(options({"--head"}).display->name, "headless");
     EXPECT_EQ(*options({"--spe=3"}).speed, 3);
+    EXPECT_EQ(options({"--trace-p", "p"}).trace_points, "p");
+    EXPECT_EQ(options({"--trace", "t"}).trace, "t");  // a name that starts another is itself
     EXPECT_TRUE(options({"-h"}).help);
     EXPECT_TRUE(options({"--hel"}).help);
     EXPECT_EQ(options({"--window", "--window"}).display->name, "window");
@@ -73,7 +79,9 @@ TEST(Options, BadInputIsNamed)
         {{"--trace"}, "option '--trace' needs a value"},
         {{"--trace="}, "option '--trace' needs a value"},
         {{"--headless=1"}, "option '--headless' takes no value"},
-        {{"--t"}, "option '--t' is ambiguous: '--tty', '--trace'"},
+        {{"--t"}, "option '--t' is ambiguous: '--tty', '--trace', '--trace-points'"},
+        {{"--trace-points"}, "option '--trace-points' needs a value"},
+        {{"--explore=1"}, "option '--explore' takes no value"},
         {{"--h"}, "option '--h' is ambiguous: '--headless', '--help'"},
         {{"--speed", "0"}, "option '--speed' takes a number above 0, or max, not '0'"},
         {{"--speed", "fast"}, "option '--speed' takes a number above 0, or max, not 'fast'"},

@@ -420,6 +420,34 @@ TEST(Recording, InThePagesOwnPixelsALargerTextScreenHoldsThePageInItsMiddle)
     EXPECT_EQ(d.last, expected);
 }
 
+TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
+{
+    // Explore mode's page with its panel beside it, then the text screen.
+    std::vector<uint8_t> wide(1280 * 350, 0);
+    wide[100 * 1280 + 1000] = 15;
+    Picture both{1280, 350, wide.data(), &raster::default_palette, false};
+    both.aspect_width = 8;
+    TextScreen text;
+    text.write_line("Thanks");
+    raster::Page farewell{};
+    text.render(farewell);
+    Film film(aspect::Aspect::monitor);
+    film.sink->frame(both, 0);
+    film.sink->frame(page_picture(farewell, raster::default_palette, true), 100);
+    Decoded d = film.end(100);
+    ASSERT_EQ(d.frames.size(), 2u);
+    EXPECT_EQ(d.screens[0], colours_of(aspect::scale(both)));
+    EXPECT_EQ(aspect::scale(both).width, 1280);
+    EXPECT_EQ(aspect::scale(both).height, 480);
+    // The text screen, 4:3, in the middle of the two.
+    const aspect::Scaled thanks = aspect::scale(page_picture(farewell, raster::default_palette, true));
+    Screen expected{1280, 480, std::vector<raster::Rgb>(1280 * 480, {0, 0, 0})};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            expected.pixels[std::size_t(y * 1280 + 320 + x)] = thanks.colours[thanks.pixels[std::size_t(y * 640 + x)]];
+    EXPECT_EQ(d.last, expected);
+}
+
 TEST(Recording, AFileThatCannotBeCreatedIsRefusedAtOnce)
 {
     std::string why;
