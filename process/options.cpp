@@ -1,5 +1,6 @@
 #include "process/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -13,6 +14,8 @@ const OptionHelp other_options[] = {
     {"--trace", "FILE", "write every call of the graphics, console and keyboard services to FILE"},
     {"--frames", "DIR", "write every picture the screen showed as a numbered PNG file in DIR"},
     {"--record", "FILE", "record what the screen showed as an animated GIF"},
+    {"--tty-graphics", "HOW", "how the terminal draws the scenes: auto (ask the terminal), sixel, kitty, braille "
+                              "or ascii"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
 };
@@ -110,6 +113,15 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
             if (auto* why = std::get_if<std::string>(&parsed))
                 return "--keys: " + *why;
             o.script = std::get<std::vector<ScriptedKey>>(std::move(parsed));
+        } else if (arg == "--tty-graphics") {
+            constexpr std::pair<std::string_view, TerminalGraphics> ways[] = {
+                {"auto", TerminalGraphics::automatic}, {"sixel", TerminalGraphics::sixel},
+                {"kitty", TerminalGraphics::kitty},    {"braille", TerminalGraphics::braille},
+                {"ascii", TerminalGraphics::ascii}};
+            auto way = std::find_if(std::begin(ways), std::end(ways), [&](const auto& w) { return w.first == value; });
+            if (way == std::end(ways))
+                return "--tty-graphics takes auto, sixel, kitty, braille or ascii, not \"" + std::string(value) + "\"";
+            o.settings.terminal_graphics = way->second;
         } else if (arg == "--trace" || arg == "--frames" || arg == "--record") {
             if (value.empty())
                 return "option " + std::string(arg) + " needs a value";

@@ -18,6 +18,7 @@ struct Options {
     std::string frames;
     std::string record;
     std::optional<std::vector<ScriptedKey>> script;
+    DisplaySettings settings;
     bool help = false;
     bool version = false;
 };
