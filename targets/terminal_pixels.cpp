@@ -133,8 +133,8 @@ PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int
         f.base_height = 480;
         f.factor = factor;
     } else {
-        f.base_height = std::min(area_height, area_width * 3 / 4);
-        f.base_width = f.base_height * 4 / 3;
+        f.base_height = std::min(area_height, area_width * 3 / 4) / 3 * 3;  // exactly 4:3
+        f.base_width = f.base_height / 3 * 4;
     }
     f.width = f.base_width * f.factor;
     f.height = f.base_height * f.factor;

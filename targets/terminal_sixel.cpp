@@ -70,8 +70,9 @@ std::string magnify_sixel(std::string_view in, int factor)
         at = std::size_t(end - in.data());
     };
     // Raster attributes: the picture's size grows with it.
+    int height = 0;
     if (at < in.size() && in[at] == '"') {
-        int pan = 1, pad = 1, width = 0, height = 0;
+        int pan = 1, pad = 1, width = 0;
         ++at;
         number(pan);
         at += at < in.size() && in[at] == ';';
@@ -91,12 +92,20 @@ std::string magnify_sixel(std::string_view in, int factor)
     }
 
     std::vector<Token> band;
-    bool first_band = true;
+    int band_number = 0;
+    // A band may begin in the colour the band before ended in: each of its
+    // parts must begin in that colour too.
+    std::string_view colour_before, colour_now;
     auto flush_band = [&] {
         for (int part = 0; part < factor; ++part) {
-            if (!first_band || part > 0)
+            // The last band's rows below the picture make no band of their own.
+            if (height > 0 && 6 * (band_number * factor + part) >= height * factor)
+                break;
+            if (band_number > 0 || part > 0)
                 out += '-';
             const auto& table = parts[std::size_t(part)];
+            if (part > 0 && !colour_before.empty())
+                out.append(colour_before);
             for (const Token& t : band) {
                 switch (t.kind) {
                 case Token::colour:
@@ -112,7 +121,8 @@ std::string magnify_sixel(std::string_view in, int factor)
             }
         }
         band.clear();
-        first_band = false;
+        ++band_number;
+        colour_before = colour_now;
     };
 
     while (at < in.size()) {
@@ -127,7 +137,9 @@ std::string magnify_sixel(std::string_view in, int factor)
             const std::size_t start = at++;
             while (at < in.size() && ((in[at] >= '0' && in[at] <= '9') || in[at] == ';'))
                 ++at;
-            band.push_back({Token::colour, in.substr(start, at - start)});
+            const std::string_view colour = in.substr(start, at - start);
+            band.push_back({Token::colour, colour});
+            colour_now = colour.substr(0, colour.find(';'));
         } else if (c == '!') {
             ++at;
             int n = 0;
