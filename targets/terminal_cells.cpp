@@ -51,10 +51,14 @@ int groups_around(const std::vector<uint8_t>& lit, int across, int down, int x, 
 {
     static constexpr int rx[8] = {-1, 0, 1, 1, 1, 0, -1, -1}, ry[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
     bool on[8];
+    int count = 0;
     for (int i = 0; i < 8; ++i) {
         const int xx = x + rx[i], yy = y + ry[i];
         on[i] = xx >= 0 && yy >= 0 && xx < across && yy < down && lit[std::size_t(yy) * std::size_t(across) + std::size_t(xx)];
+        count += on[i];
     }
+    if (count < 2 || count > 6)
+        return count < 2 ? count : 1;  // seven or eight around a dot always touch
     int group[8];
     for (int i = 0; i < 8; ++i)
         group[i] = i;

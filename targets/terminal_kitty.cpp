@@ -20,13 +20,8 @@ public:
 
     bool draw(const Indexed& picture, int factor, std::string& out) override
     {
-        const Indexed* shown = &picture;
-        if (factor > 1) {
-            magnify(picture, factor, magnified_);
-            shown = &magnified_;
-        }
         png_.clear();
-        if (!encode_png(shown->picture(), std::max(2, shown->colours), png_))
+        if (!encode_png(picture.picture(), std::max(2, picture.colours), png_, factor))
             return false;
         text_.clear();
         base64(png_.data(), png_.size(), text_);
@@ -48,7 +43,6 @@ public:
     void end(std::string&) override {}
 
 private:
-    Indexed magnified_;
     std::vector<uint8_t> png_;
     std::string text_;
 };
