@@ -7,7 +7,7 @@ build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-de
        console-setup-linux)
 tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev tmux gifsicle groff-base
        time x11-apps bc procps  # the last three for bench/window_bench.sh
-       xterm kitty)             # terminals that draw pixels, for tests/terminal_graphics_test.cpp
+       xterm kitty libgl1-mesa-dri)  # terminals that draw pixels (kitty with Mesa's software GL)
 
 want=("${build[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${tests[@]}")

@@ -9,8 +9,10 @@
 // screen.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,7 +154,9 @@ public:
         : kind_(kind), dir_(temp_dir())
     {
         std::ofstream script(dir_ + "/run.sh");
-        script << "cd " << dir_ << "\n"
+        // Ctrl+C ends the program, not the script (the program gets the
+        // default handling back, as a trap is not inherited).
+        script << "cd " << dir_ << "\ntrap : INT\n"
                << "perl -e 'open(T, \"<\", \"/dev/tty\") or die; my $w = \"\\0\" x 8;"
                   " ioctl(T, 0x5413, $w) or die; print join(\" \", unpack(\"S4\", $w)), \"\\n\"' > size.tmp\n"
                << "mv size.tmp size\n"
@@ -218,10 +222,8 @@ public:
     }
     std::string log() const { return read_file(dir_ + "/terminal.log"); }
 
-    void key(char c)
-    {
-        shell("xdotool windowfocus --sync " + window_ + " key " + std::string(1, c) + " 2>/dev/null");
-    }
+    void key(char c) { key(std::string(1, c)); }
+    void key(const std::string& name) { shell("xdotool windowfocus --sync " + window_ + " key " + name + " 2>/dev/null"); }
 
     // Gives the window a new size in pixels: the terminal makes its lines
     // and columns of it.
@@ -325,7 +327,7 @@ TEST_F(Terminals, XtermAsAVt340ShowsTheScenesInSixelExactlyAndRefitsThemWhenResi
     // Sixel scrolling off beforehand, as a user may have it: the program
     // must draw all the same, and leave it off.
     Terminal t("XTerm",
-               {"xterm", "-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-b", "0", "-fn", "6x13",
+               {"xterm", "-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-b", "0", "-fn", "fixed",
                 "-geometry", "120x45+0+0"},
                "\\033[?80h");
     if (!t.started())
@@ -336,7 +338,7 @@ TEST_F(Terminals, XtermAsAVt340ShowsTheScenesInSixelExactlyAndRefitsThemWhenResi
     t.key('a');
     EXPECT_EQ(t.shows(headless_frame(show_1_last), true, "show_1"), 0) << t.err();
     // Large enough for twice 640 × 480.
-    t.resize(220 * 6, 76 * 13);
+    t.resize(t.pixel_width_ * 220 / 120, t.pixel_height_ * 76 / 45);
     EXPECT_EQ(t.shows(headless_frame(show_1_last), true, "show_1-resized"), 0) << t.err();
     t.key('b');
     EXPECT_EQ(t.shows(headless_frame(sphere_last), true, "sphere"), 0) << t.err();
@@ -376,6 +378,102 @@ TEST_F(Terminals, KittyShowsTheScenesThroughItsGraphicsProtocolExactly)
     EXPECT_EQ(end->first, 0) << t.err();
     EXPECT_TRUE(only_text_left(t)) << "the image was left on the screen";
     EXPECT_EQ(t.err(), "");
+}
+
+// Ctrl+C during a scene: the terminal as it was, in either way of drawing.
+TEST_F(Terminals, CtrlCLeavesEachTerminalAsItWas)
+{
+    const struct {
+        const char* kind;
+        std::vector<std::string> command;
+        bool sixel;
+    } terminals[] = {
+        {"XTerm", {"xterm", "-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-b", "0", "-geometry",
+                   "100x40+0+0"}, true},
+        {"kitty", {"kitty", "--config", "NONE", "-o", "window_padding_width=0", "-o", "placement_strategy=top-left",
+                   "-o", "initial_window_width=900", "-o", "initial_window_height=700", "-o", "remember_window_size=no"},
+         false},
+    };
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    int ran = 0;
+    for (const auto& terminal : terminals) {
+        if (!on_path(terminal.command[0]))
+            continue;
+        Terminal t(terminal.kind, terminal.command);
+        if (!t.started())
+            continue;
+        ++ran;
+        t.key('x');
+        EXPECT_EQ(t.shows(headless_frame(show_0_last), terminal.sixel, "before-ctrl-c"), 0) << terminal.kind;
+        t.key("ctrl+c");
+        auto end = t.ended();
+        ASSERT_TRUE(end) << terminal.kind;
+        EXPECT_EQ(end->first, 130) << terminal.kind;
+        if (terminal.sixel) {
+            EXPECT_NE(end->second.find("\x1b[?8452;2$y"), std::string::npos) << end->second;
+        }
+        // The title lines stay on the normal screen: the picture is gone from
+        // below them.
+        auto shot = t.screenshot("after-ctrl-c");
+        ASSERT_TRUE(shot);
+        const int from = 4 * t.pixel_height_ / t.lines_;
+        const uint8_t* background = shot->at(0, t.pixel_height_ - 1);
+        long left = 0;
+        for (int y = from; y < t.pixel_height_; ++y)
+            for (int x = 0; x < t.pixel_width_; ++x)
+                left += !std::equal(background, background + 3, shot->at(x, y));
+        EXPECT_EQ(left, 0) << terminal.kind << ": pixels of the picture left";
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither xterm nor kitty started";
+}
+
+// A terminal that reads nothing (stalled, or at the far end of a link that
+// is) holds up no refresh: pictures are dropped, the run keeps its pace.
+TEST(TerminalPace, ATerminalThatReadsNothingHoldsUpNoRefresh)
+{
+    for (const char* drawing : {"sixel", "kitty"}) {
+        const std::string frames = temp_dir() + "/frames";
+        winsize ws{24, 80, 640, 384};
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("TERM", "xterm-256color", 1);
+            execl(vantrel.c_str(), vantrel.c_str(), "--tty", "--tty-graphics", drawing, "--speed", "2", "--keys",
+                  "0:x", "--frames", frames.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // At twice the PC's pace the first scene's 180 frames take 1.3 s and
+        // the second's 361 another 2.6: past the first and well into the
+        // second within 4 s, though the terminal took in nothing.
+        auto pictures = [&] {
+            int n = 0;
+            if (DIR* d = opendir(frames.c_str())) {
+                while (dirent* e = readdir(d))
+                    n += e->d_name[0] != '.';
+                closedir(d);
+            }
+            return n;
+        };
+        const auto until = clock_type::now() + milliseconds(4000);
+        while (pictures() < 300 && clock_type::now() < until)
+            std::this_thread::sleep_for(milliseconds(50));
+        EXPECT_GE(pictures(), 300) << drawing;
+        kill(pid, SIGTERM);
+        // The terminal reads again: the run ends as one ended by a signal does.
+        char buf[65536];
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        int status = 0;
+        const auto end_by = clock_type::now() + milliseconds(10000);
+        while (waitpid(pid, &status, WNOHANG) == 0 && clock_type::now() < end_by) {
+            while (read(master, buf, sizeof buf) > 0) {
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << drawing << " " << status;
+        close(master);
+    }
 }
 
 }  // namespace
