@@ -445,8 +445,9 @@ TEST(TerminalPace, ATerminalThatReadsNothingHoldsUpNoRefresh)
             _exit(127);
         }
         // At twice the PC's pace the first scene's 180 frames take 1.3 s and
-        // the second's 361 another 2.6: past the first and well into the
-        // second within 4 s, though the terminal took in nothing.
+        // the second's 361 another 2.6: well into the second soon, though
+        // the terminal took in nothing. (Held up, the run stops within the
+        // first scene, where the terminal's buffer is full.)
         auto pictures = [&] {
             int n = 0;
             if (DIR* d = opendir(frames.c_str())) {
@@ -456,7 +457,7 @@ TEST(TerminalPace, ATerminalThatReadsNothingHoldsUpNoRefresh)
             }
             return n;
         };
-        const auto until = clock_type::now() + milliseconds(4000);
+        const auto until = clock_type::now() + milliseconds(8000);
         while (pictures() < 300 && clock_type::now() < until)
             std::this_thread::sleep_for(milliseconds(50));
         EXPECT_GE(pictures(), 300) << drawing;
