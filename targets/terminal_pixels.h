@@ -88,9 +88,9 @@ std::unique_ptr<PixelDrawing> sixel_drawing(const Answers& answers);
 std::unique_ptr<PixelDrawing> kitty_drawing();
 
 // Sixel data (as libsixel writes it) of a picture, turned into that of the
-// same picture with each pixel `factor` × `factor` times: the encoding's work
-// is then that of the small picture.
-std::string magnify_sixel(std::string_view sixel, int factor);
+// same picture with each pixel `factor` × `factor` times, appended to `out`:
+// the encoding's work is then that of the small picture.
+void magnify_sixel(std::string_view sixel, int factor, std::string& out);
 
 // Standard base64, as the kitty protocol carries its data.
 void base64(const uint8_t* data, std::size_t size, std::string& out);

@@ -42,10 +42,12 @@ void emit_run(std::string& out, int count, char c)
 
 }  // namespace
 
-std::string magnify_sixel(std::string_view in, int factor)
+void magnify_sixel(std::string_view in, int factor, std::string& out)
 {
-    if (factor <= 1)
-        return std::string(in);
+    if (factor <= 1) {
+        out.append(in);
+        return;
+    }
     // Row i of the `part`-th band made of one band: row (6 part + i) / factor.
     std::vector<std::array<char, 64>> parts(static_cast<std::size_t>(factor));
     for (int part = 0; part < factor; ++part)
@@ -57,11 +59,12 @@ std::string magnify_sixel(std::string_view in, int factor)
             parts[std::size_t(part)][std::size_t(bits)] = char('?' + out);
         }
 
-    std::string out;
-    out.reserve(in.size() * std::size_t(factor) * 2);
+    out.reserve(out.size() + in.size() * std::size_t(factor) * 2);
     const std::size_t q = in.find('q');
-    if (q == std::string_view::npos)
-        return std::string(in);
+    if (q == std::string_view::npos) {
+        out.append(in);
+        return;
+    }
     out.append(in.substr(0, q + 1));
     std::size_t at = q + 1;
     auto number = [&](int& n) {
@@ -131,7 +134,7 @@ std::string magnify_sixel(std::string_view in, int factor)
             if (!band.empty())
                 flush_band();
             out.append(in.substr(at));
-            return out;
+            return;
         }
         if (c == '#') {
             const std::size_t start = at++;
@@ -161,7 +164,6 @@ std::string magnify_sixel(std::string_view in, int factor)
     }
     if (!band.empty())
         flush_band();
-    return out;
 }
 
 namespace {
@@ -220,10 +222,7 @@ public:
         sixel_dither_unref(dither);
         if (!ok)
             return false;
-        if (factor > 1)
-            out += magnify_sixel(encoded_, factor);
-        else
-            out += encoded_;
+        magnify_sixel(encoded_, factor, out);
         return true;
     }
 
