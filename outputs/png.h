@@ -7,14 +7,8 @@
 
 #include "screen/picture.h"
 
-// `width` × `height` indices into `colours` (at most 256), row by row, at
-// the fewest bits a pixel that many colours need. False on failure, with
-// the reason in errno where the system gave one.
+// False on failure, with the reason in errno where the system gave one.
+bool write_png(const std::string& path, const Picture& picture);
+// `width` × `height` numbers into `colours` (at most 256), row by row.
 bool write_png(const std::string& path, int width, int height, const uint8_t* pixels,
                std::span<const raster::Rgb> colours);
-
-// A picture in its own pixels and its sixteen colours.
-inline bool write_png(const std::string& path, const Picture& picture)
-{
-    return write_png(path, picture.width, picture.height, picture.pixels, *picture.palette);
-}

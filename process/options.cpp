@@ -79,6 +79,18 @@ const OptionSpec other_options[] = {
          o.trace_points = v;
          return v.empty() ? "option '--trace-points' needs a value" : "";
      }},
+    {"--tty-graphics", 0, "HOW", "how the terminal draws the scenes: auto (ask the terminal), sixel, kitty, braille or ascii",
+     [](Options& o, std::string_view v) -> std::string {
+         constexpr std::pair<std::string_view, TerminalGraphics> ways[] = {
+             {"auto", TerminalGraphics::automatic}, {"sixel", TerminalGraphics::sixel},
+             {"kitty", TerminalGraphics::kitty},    {"braille", TerminalGraphics::braille},
+             {"ascii", TerminalGraphics::ascii}};
+         const auto way = std::find_if(std::begin(ways), std::end(ways), [&](const auto& w) { return w.first == v; });
+         if (way == std::end(ways))
+             return "option '--tty-graphics' takes auto, sixel, kitty, braille or ascii, not " + quoted(v);
+         o.settings.terminal_graphics = way->second;
+         return "";
+     }},
     {"--aspect", 0, "4:3|square",
      "the shape of the pictures and the recording: 4:3 (the default) as the monitor showed the screen, "
      "640 x 480; square keeps the pages' own pixels, 640 x 350",

@@ -66,6 +66,9 @@ TEST(Options, ValuesAreTakenAsGetoptDoes)
     EXPECT_TRUE(options({"--hel"}).help);
     EXPECT_EQ(options({"--window", "--window"}).display->name, "window");
     EXPECT_EQ(options({"--aspect=4:3"}).aspect, aspect::Aspect::monitor);
+    EXPECT_EQ(options({}).settings.terminal_graphics, TerminalGraphics::automatic);
+    EXPECT_EQ(options({"--tty-graphics", "kitty"}).settings.terminal_graphics, TerminalGraphics::kitty);
+    EXPECT_EQ(options({"--tty-g=ascii"}).settings.terminal_graphics, TerminalGraphics::ascii);
 }
 
 TEST(Options, BadInputIsNamed)
@@ -79,7 +82,9 @@ TEST(Options, BadInputIsNamed)
         {{"--trace"}, "option '--trace' needs a value"},
         {{"--trace="}, "option '--trace' needs a value"},
         {{"--headless=1"}, "option '--headless' takes no value"},
-        {{"--t"}, "option '--t' is ambiguous: '--tty', '--trace', '--trace-points'"},
+        {{"--t"}, "option '--t' is ambiguous: '--tty', '--trace', '--trace-points', '--tty-graphics'"},
+        {{"--tty-graphics", "vt100"}, "option '--tty-graphics' takes auto, sixel, kitty, braille or ascii, not 'vt100'"},
+        {{"--tty-graphics"}, "option '--tty-graphics' needs a value"},
         {{"--trace-points"}, "option '--trace-points' needs a value"},
         {{"--explore=1"}, "option '--explore' takes no value"},
         {{"--h"}, "option '--h' is ambiguous: '--headless', '--help'"},
