@@ -16,7 +16,7 @@ namespace {
 
 class Frames final : public Sink {
 public:
-    explicit Frames(std::string dir) : dir_(std::move(dir)) {}
+    Frames(std::string dir, aspect::Aspect aspect) : dir_(std::move(dir)), aspect_(aspect) {}
 
     void frame(const Picture& picture, int64_t) override
     {
@@ -32,7 +32,7 @@ public:
         char name[32];
         std::snprintf(name, sizeof name, "/%06d.png", ++count_);
         std::string why;
-        if (!write_png(dir_ + name, picture, why))
+        if (!write(dir_ + name, picture, why))
             failure_ = "cannot write " + dir_ + name + ": " + why + "; no further pictures were written";
     }
 
@@ -44,7 +44,16 @@ public:
     std::string failure() const override { return failure_.empty() ? cut_short_ : failure_; }
 
 private:
+    bool write(const std::string& path, const Picture& picture, std::string& why) const
+    {
+        if (aspect_ == aspect::Aspect::square)
+            return write_png(path, picture, why);
+        const aspect::Scaled s = aspect::scale(picture);
+        return write_png(path, s.width, s.height, s.pixels.data(), s.colours, why);
+    }
+
     std::string dir_;
+    aspect::Aspect aspect_;
     std::string failure_;
     std::string cut_short_;
     int count_ = 0;
@@ -117,9 +126,9 @@ bool can_write_frames(const std::string& dir, std::string& why)
     return true;
 }
 
-std::unique_ptr<Sink> open_frames(const std::string& dir, std::string& why)
+std::unique_ptr<Sink> open_frames(const std::string& dir, aspect::Aspect aspect, std::string& why)
 {
-    auto frames = std::make_unique<Frames>(dir);  // before anything is made: memory may be short
+    auto frames = std::make_unique<Frames>(dir, aspect);  // before anything is made: memory may be short
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         why = std::strerror(errno);
         return nullptr;

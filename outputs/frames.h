@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/aspect.h"
 #include "screen/sink.h"
 
 // Whether the pictures can be written to `dir`: it is a folder that can be
@@ -14,7 +15,8 @@ bool can_write_frames(const std::string& dir, std::string& why);
 
 // Null, with the reason in `why`, when the folder cannot be made or written,
 // or holds the pictures of an earlier run. Only the folder itself is made.
-std::unique_ptr<Sink> open_frames(const std::string& dir, std::string& why);
+// At the monitor's aspect each picture is 640 × 480, as the screen showed it.
+std::unique_ptr<Sink> open_frames(const std::string& dir, aspect::Aspect aspect, std::string& why);
 
 // Whether a file of this name would be one of the pictures.
 bool is_picture_name(std::string_view name);

@@ -87,6 +87,12 @@ int64_t Pacer::waited(Seconds began, int64_t refresh)
     return std::max(refresh, whole_refreshes((now - anchor_) / period_));
 }
 
+void Pacer::due_now(int64_t refresh)
+{
+    if (paced())
+        anchor_ = time_.now() - period_ * double(refresh);
+}
+
 void Pacer::skip(int64_t refreshes)
 {
     if (paced())

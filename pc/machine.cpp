@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/points.h"
 #include "pc/say.h"
 #include "pc/signals.h"
 
@@ -26,15 +27,19 @@ Machine::Machine(Setup setup)
       script_size_(setup_.script ? setup_.script->size() : 0),
       pacer_(timing::steady_time(), setup_.speed)
 {
-    for (const auto& sink : setup_.sinks)
+    for (const auto& sink : setup_.sinks) {
         if (sink->wants_calls())
             callers_.push_back(sink.get());
+        if (sink->wants_points())
+            point_keepers_.push_back(sink.get());
+    }
+    pc::points_traced = !point_keepers_.empty();
     tracing_ = !callers_.empty();
     pacer_.start();
     press_due_keys();
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() { pc::points_traced = false; }
 
 // --- graphics -------------------------------------------------------------
 
@@ -46,6 +51,7 @@ bool Machine::open_graphics()
         p.fill(0);
     graphics = true;
     opened_ = true;
+    panel_open = false;
     active = visual = 0;
     colour = 15;
     fill_colour = 15;
@@ -59,16 +65,20 @@ void Machine::close_graphics()
 {
     opened_ = false;
     graphics = false;
+    panel_open = false;
+    pointer_.clear();
     pending_flip_ = -1;
     changed_ = true;
 }
 
-void Machine::graphics_not_open(const char* operation)
+void Machine::graphics_not_open()
 {
     write_out("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
     std::fflush(setup_.out);
+    // The user is told why, in the display's words; which service noticed
+    // first is no concern of theirs.
     const std::string& why = setup_.graphics_unavailable;
-    say(setup_.err, std::string(operation) + ": " + (why.empty() ? "graphics are not open" : why));
+    say(setup_.err, why.empty() ? "graphics are not open" : why);
     throw Exit{255};
 }
 
@@ -84,6 +94,16 @@ void Machine::request_flip(int page)
 // each time it changes.
 Picture Machine::picture()
 {
+    if (graphics && panel_open) {
+        constexpr int w = 2 * raster::width;
+        beside_.resize(std::size_t(w) * raster::height);
+        const uint8_t* page = pages[std::size_t(visual)].data();
+        for (std::size_t y = 0; y < std::size_t(raster::height); ++y) {
+            std::memcpy(&beside_[y * w], page + y * raster::width, raster::width);
+            std::memcpy(&beside_[y * w + raster::width], panel.data() + y * raster::width, raster::width);
+        }
+        return {w, raster::height, beside_.data(), &palette, false, 8, 3, true};
+    }
     if (graphics)
         return {raster::width, raster::height, pages[std::size_t(visual)].data(), &palette, false};
     if (!text_drawn_) {
@@ -118,6 +138,12 @@ void Machine::trace(std::string_view name, std::string_view text)
 {
     for (Sink* s : callers_)
         s->call(name, text);
+}
+
+void Machine::trace_point(const TracedPoint& point)
+{
+    for (Sink* s : point_keepers_)
+        s->point(point);
 }
 
 // Lines and clearing reach the terminal at once, pictures only at the next
@@ -199,8 +225,69 @@ void Machine::pump_events()
     for (const Event& e : events_) {
         if (e.kind == Event::Kind::quit)
             throw Exit{0};
-        buffer_.push(e.key);
+        if (e.kind == Event::Kind::pointer || e.kind == Event::Kind::wheel)
+            keep_pointer(e);
+        else
+            buffer_.push(e.key);
     }
+}
+
+void Machine::keep_pointer(const Event& e)
+{
+    // Only explore mode reads the pointer; the show never sees it.
+    if (!panel_open)
+        return;
+    // Moves with the same buttons held are one move to where it went last:
+    // whoever reads them redraws once a refresh, not once an event. A press
+    // or a release stays an event of its own.
+    const bool pressed_or_released = e.kind == Event::Kind::pointer && e.buttons != pointer_buttons_;
+    if (e.kind == Event::Kind::pointer)
+        pointer_buttons_ = e.buttons;
+    if (e.kind == Event::Kind::pointer && !pressed_or_released && !pointer_.empty() &&
+        pointer_.back().kind == Event::Kind::pointer && !last_kept_pressed_) {
+        pointer_.back() = e;
+        return;
+    }
+    constexpr std::size_t most = 256;
+    if (pointer_.size() < most) {
+        pointer_.push_back(e);
+        last_kept_pressed_ = pressed_or_released;
+    }
+}
+
+bool Machine::take_pointer(Event& e)
+{
+    if (pointer_.empty())
+        return false;
+    e = pointer_.front();
+    pointer_.pop_front();
+    return true;
+}
+
+bool Machine::wait_input()
+{
+    if (!buffer_.empty() || !pointer_.empty())
+        return true;
+    if (next_scripted_ < script_size_) {
+        buffer_.push((*setup_.script)[next_scripted_++].key);
+        return true;
+    }
+    if (setup_.script || !setup_.target->has_keyboard()) {
+        end_of_input();
+        return false;
+    }
+    // The display's wait, not a spin: idle, the run costs next to nothing.
+    const timing::Seconds began = pacer_.now();
+    const int64_t from = clock_.refresh();
+    while (buffer_.empty() && pointer_.empty()) {
+        setup_.target->wait(std::chrono::milliseconds(250));
+        pump_events();
+    }
+    // The refreshes that went by meanwhile; the next begins now, and shows
+    // what the user did as soon as it is drawn.
+    clock_.advance(pacer_.waited(began, from) - from);
+    pacer_.due_now(clock_.refresh() + 1);
+    return true;
 }
 
 // --- keyboard -------------------------------------------------------------
@@ -236,6 +323,20 @@ int Machine::read_key()
     return k.ascii;
 }
 
+int Machine::read_bios_key()
+{
+    if (buffer_.empty()) {
+        if (next_scripted_ < script_size_)
+            buffer_.push((*setup_.script)[next_scripted_++].key);
+        else if (setup_.script || !setup_.target->has_keyboard())
+            return end_of_input(), 0;
+        else
+            wait_for_key();
+    }
+    const keys::Key k = *buffer_.pop();
+    return k.scan << 8 | k.ascii;
+}
+
 int Machine::end_of_input()
 {
     // Nothing will ever be typed: go on at once. Whoever watches a recording
@@ -264,11 +365,16 @@ int Machine::read_stdin()
     if (in_at_ == in_bytes_.size() && !in_ended_) {
         in_bytes_.resize(4096);
         in_at_ = 0;
+        bool shown = false;
         for (;;) {
-            // A pipe may stay quiet for long: the window must still answer
-            // meanwhile (its close button, its keys into the keyboard buffer).
+            // A pipe may stay quiet for long: the screen shows what was
+            // drawn, as the PC's did while it waited, and the window must
+            // still answer (its close button, its keys into the keyboard buffer).
             pollfd ready{STDIN_FILENO, POLLIN, 0};
             if (::poll(&ready, 1, 20) != 1) {
+                if (!shown && changed_)
+                    next_refresh();
+                shown = true;
                 pump_events();
                 continue;
             }

@@ -1,5 +1,6 @@
 #include "pc/signals.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +11,7 @@ namespace {
 
 volatile std::sig_atomic_t caught = 0;
 void (*put_back)() = nullptr;
+pthread_t run_thread;  // the one that catches them, and whose waits they must end
 
 // Their default ends the process; they come from outside, or from ourselves
 // only as a request (SIGPIPE from a write, SIGXFSZ, a timer).
@@ -24,6 +26,11 @@ extern "C" void on_ending(int sig)
 {
     if (!caught)
         caught = sig;
+    // A signal for the process goes to any of its threads, and an output's
+    // or a library's may take it: the run's own thread, asleep till its
+    // refresh, is woken with it too.
+    if (!pthread_equal(pthread_self(), run_thread))
+        pthread_kill(run_thread, sig);
 }
 
 extern "C" void on_fatal(int sig, siginfo_t* info, void*)
@@ -62,6 +69,7 @@ void take(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*))
 void catch_ending(void (*put_back_at_once)())
 {
     put_back = put_back_at_once;
+    run_thread = pthread_self();
     for (int sig : from_outside)
         take(sig, on_ending, nullptr);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)

@@ -15,6 +15,7 @@
 
 namespace signals {
 
+// Called by the run's own thread, the one whose waits a signal must end.
 // `put_back_at_once` must be safe in a signal handler; null for none.
 void catch_ending(void (*put_back_at_once)());
 

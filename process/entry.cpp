@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "app/main.h"
+#include "explore/explore.h"
 #include "outputs/frames.h"
 #include "outputs/place.h"
+#include "outputs/points.h"
 #include "outputs/record.h"
 #include "outputs/trace.h"
 #include "pc/machine.h"
@@ -88,6 +90,7 @@ bool outputs_can_be_made(const Options& o)
     const Planned all[] = {
         {o.frames, "cannot write pictures to ", "the folder of the pictures", can_write_frames, true},
         {o.trace, "cannot create trace file ", "the trace file", can_create_trace, false},
+        {o.trace_points, "cannot create the points' trace ", "the points' trace", can_create_point_trace, false},
         {o.record, "cannot record to ", "the recording", can_record_to, false},
     };
     // A folder for the pictures that is not there yet is made first: the
@@ -143,13 +146,16 @@ bool open_outputs(const Options& o, Setup& setup)
         setup.sinks.push_back(std::move(sink));
         return true;
     };
-    if (!o.frames.empty() && !keep(open_frames(o.frames, why), "cannot write pictures to " + o.frames))
+    if (!o.frames.empty() && !keep(open_frames(o.frames, o.aspect, why), "cannot write pictures to " + o.frames))
         return false;
     if (!o.trace.empty() && !keep(open_trace(o.trace, why), "cannot create trace file " + o.trace))
         return false;
+    if (!o.trace_points.empty() &&
+        !keep(open_point_trace(o.trace_points, why), "cannot create the points' trace " + o.trace_points))
+        return false;
     // An unpaced run is recorded at the PC's pace.
     const double pace = timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
-    if (!o.record.empty() && !keep(open_recording(o.record, pace, why), "cannot record to " + o.record))
+    if (!o.record.empty() && !keep(open_recording(o.record, pace, o.aspect, why), "cannot record to " + o.record))
         return false;
     return true;
 }
@@ -158,7 +164,7 @@ bool open_outputs(const Options& o, Setup& setup)
 // does, the headless one stands in and graphics fail when they are opened.
 const Display* open_display(const Options& o, Setup& setup)
 {
-    const DisplaySettings settings;
+    const DisplaySettings& settings = o.settings;
     std::string why;
     if (o.display) {
         setup.target = o.display->open(settings, why);
@@ -255,7 +261,10 @@ int run(int argc, char** argv)
     int result = status::ended;
     bool out_of_memory = false;
     try {
-        app::main();
+        if (o.explore)
+            explore::main();
+        else
+            app::main();
     } catch (const Exit& e) {
         result = e.status;
     } catch (const std::bad_alloc&) {

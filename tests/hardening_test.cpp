@@ -110,7 +110,9 @@ void earlier_run(const std::string& dir)
     mkdir((dir + "/pictures").c_str(), 0777);
     write_file(dir + "/pictures/000001.png", "an earlier picture");
     write_file(dir + "/file", "a file");
-    if (symlink("nowhere", (dir + "/dangling").c_str()) != 0)
+    mkdir((dir + "/album.gif").c_str(), 0777);
+    if (symlink("nowhere", (dir + "/dangling").c_str()) != 0 || symlink("made.gif", (dir + "/link.gif").c_str()) != 0 ||
+        symlink("/dev/stdout", (dir + "/stdout.gif").c_str()) != 0)
         std::abort();
 }
 
@@ -131,25 +133,27 @@ TEST(Hardening, ARefusedRunChangesNothing)
         // An output that cannot be made, after one that could.
         {{"--trace", "D/old.trace", "--record", "/nonexistent/x.gif"},
          "cannot record to /nonexistent/x.gif: No such file or directory", 1},
-        {{"--frames", "D/new", "--record", "/nonexistent/x"}, "cannot record to /nonexistent/x: No such file or directory", 1},
+        {{"--frames", "D/new", "--record", "/nonexistent/x.gif"}, "cannot record to /nonexistent/x.gif: No such file or directory", 1},
         {{"--trace", "D/old.trace", "--record", "D/film.gif", "--frames", "D/pictures"},
          "cannot write pictures to D/pictures: it holds the pictures of an earlier run", 1},
         {{"--trace", "D/old.trace", "--frames", "D/dangling"},
          "cannot write pictures to D/dangling: it is a symbolic link to nowhere, which does not exist", 1},
         {{"--trace", "D/old.trace", "--record", "D/file/film.gif"}, "cannot record to D/file/film.gif: Not a directory", 1},
-        {{"--trace", "D/old.trace", "--record", "D/pictures"}, "cannot record to D/pictures: Is a directory", 1},
+        {{"--trace", "D/old.trace", "--record", "D/album.gif"}, "cannot record to D/album.gif: Is a directory", 1},
         // Outputs that are one file, whether it is there yet or not.
-        {{"--trace", "D/same", "--record", "D/same"}, "cannot record to D/same: it is the trace file too", 1},
-        {{"--trace", "D/old.trace", "--record", "D/pictures/../old.trace"},
-         "cannot record to D/pictures/../old.trace: it is the trace file too", 1},
+        {{"--trace", "D/same.gif", "--record", "D/same.gif"}, "cannot record to D/same.gif: it is the trace file too", 1},
+        {{"--trace", "D/film.gif", "--record", "D/pictures/../film.gif"},
+         "cannot record to D/pictures/../film.gif: it is the trace file too", 1},
+        {{"--trace", "D/old.trace", "--trace-points", "D/old.trace"},
+         "cannot create the points' trace D/old.trace: it is the trace file too", 1},
         {{"--frames", "D/new", "--trace", "D/new"}, "cannot create trace file D/new: it is the folder of the pictures too", 1},
-        {{"--frames", "D/new", "--record", "D/new/000003.png"},
-         "cannot record to D/new/000003.png: one of the pictures in D/new would be written over it", 1},
+        {{"--frames", "D/new", "--trace", "D/new/000003.png"},
+         "cannot create trace file D/new/000003.png: one of the pictures in D/new would be written over it", 1},
         // An output that is standard output (here a file).
-        {{"--trace", "D/old.trace", "--record", "/dev/stdout"}, "cannot record to /dev/stdout: it is standard output", 1},
+        {{"--trace", "D/old.trace", "--record", "D/stdout.gif"}, "cannot record to D/stdout.gif: it is standard output", 1},
         {{"--trace", "/dev/fd/1"}, "cannot create trace file /dev/fd/1: it is standard output", 1},
         // A bad option, with outputs that could have been made.
-        {{"--trace", "D/old.trace", "--speed", "1e-300"}, "--speed takes a number from 0.01 to 1000, or max, not \"1e-300\"", 2},
+        {{"--trace", "D/old.trace", "--speed", "1e-300"}, "option '--speed' takes a number from 0.01 to 1000, or max, not '1e-300'", 2},
     };
     for (const auto& row : table) {
         const Scratch dir, outside;
@@ -181,8 +185,8 @@ TEST(Hardening, OutputsThatDoNotCollideGoAhead)
     } table[] = {
         {{"--frames", "D/new", "--record", "D/new/film.gif", "--trace", "D/new/trace"},
          {"new/000001.png", "new/film.gif", "new/trace"}},
-        {{"--trace", "/dev/null", "--record", "/dev/null"}, {}},
-        {{"--record", "D/dangling"}, {"nowhere"}},
+        {{"--trace", "/dev/null", "--trace-points", "/dev/null"}, {}},
+        {{"--record", "D/link.gif"}, {"made.gif"}},
     };
     for (const auto& row : table) {
         const Scratch dir;
@@ -249,7 +253,7 @@ TEST(Hardening, SpeedsTheClockCannotKeepAreRefused)
         RunResult r = shell("exec timeout -s KILL 20 \"$0\" --headless --speed \"$1\" --record \"$2\"",
                             {speed, dir.path + "/film.gif"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("--speed takes a number from 0.01 to 1000, or max"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("option '--speed' takes a number from 0.01 to 1000, or max"), std::string::npos) << r.err;
         EXPECT_TRUE(snapshot(dir).empty());
     }
     std::vector<std::string> fastest = quick;
@@ -376,13 +380,13 @@ TEST(Hardening, ControlBytesInMessagesAreShownEscaped)
         std::vector<std::string> args;
         std::string says;
     } table[] = {
-        {{"--keys", "0:\x1b]0;x\a"}, "--keys: bad key \"0:\\e]0;x\\a\": unknown key name"},
-        {{"--bogus\x1b[2J"}, "unknown option --bogus\\e[2J"},
+        {{"--keys", "0:\x1b]0;x\a"}, "option '--keys': bad key \"0:\\e]0;x\\a\": unknown key name"},
+        {{"--bogus\x1b[2J"}, "unknown option '--bogus\\e[2J'"},
         {{"--trace", "/nonexistent/\x1b]2;t\a"}, "cannot create trace file /nonexistent/\\e]2;t\\a: No such file or directory"},
-        {{"--speed", "\x9b" "1m"}, "not \"\\x9b1m\""},              // CSI in an eight-bit terminal
-        {{"--speed", "\xc2\x9b" "1m"}, "not \"\\u009b1m\""},        // the same in UTF-8
-        {{"--speed", "\r\x7f\xff"}, "not \"\\r\\x7f\\xff\""},
-        {{"--speed", "gr\xc3\xbcn"}, "not \"gr\xc3\xbcn\""},         // what is printable stays as it is
+        {{"--speed", "\x9b" "1m"}, "not '\\x9b1m'"},              // CSI in an eight-bit terminal
+        {{"--speed", "\xc2\x9b" "1m"}, "not '\\u009b1m'"},        // the same in UTF-8
+        {{"--speed", "\r\x7f\xff"}, "not '\\r\\x7f\\xff'"},
+        {{"--speed", "gr\xc3\xbcn"}, "not 'gr\xc3\xbcn'"},         // what is printable stays as it is
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.says);
@@ -414,7 +418,7 @@ TEST(Hardening, OutOfMemoryIsSaidAndLeavesNothingBroken)
         RunResult r = shell("ulimit -v $1; shift; exec \"$0\" \"$@\" > /dev/null", args);
         const auto made = snapshot(dir);
         if (made.empty()) {
-            const bool loader = r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos;
+            const bool loader = r.status == 127;  // its words vary with what it could not map
             const bool runtime = r.status == 134 && r.err == "terminate called without an active exception\n";
             const bool crashed_loading = r.status == 139 && r.err.empty();
             if (loader || runtime || crashed_loading)

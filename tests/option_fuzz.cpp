@@ -86,11 +86,12 @@ class Grammar {
 public:
     Grammar(uint64_t seed, std::string dir) : random_(seed), dir_(std::move(dir))
     {
-        for (const auto& o : option_help()) {
+        for (const auto& o : option_table()) {
             options_.push_back({std::string(o.name), std::string(o.value)});
-            for (const auto& d : displays)
-                if (d.option == o.name)
-                    display_options_.push_back(options_.back().name);
+            if (o.short_name)
+                options_.push_back({"-" + std::string(1, o.short_name), std::string(o.value)});
+            if (o.display)
+                display_options_.push_back(std::string(o.name));
         }
     }
 
@@ -185,15 +186,32 @@ private:
 
     std::string value(const Option& o)
     {
-        const bool path_kind = o.value == "FILE" || o.value == "DIR";
+        const bool path_kind = o.value.starts_with("FILE") || o.value == "DIR";
         if (chance(0.05))  // a name of junk stays in the run's own folder
             return path_kind ? dir_ + "/" + junk() : junk();
         if (o.name == "--speed")
             return speed();
         if (o.name == "--keys")
             return keys(false);
-        if (path_kind)
-            return path();
+        if (path_kind) {
+            // A name the option asks for by its ending (FILE.gif), mostly.
+            const std::string p = path();
+            const std::size_t dot = o.value.find('.');
+            const bool ours = p.rfind(dir_ + "/", 0) == 0;  // nothing is made outside the run's folder
+            return ours && dot != std::string::npos && chance(0.85) ? p + o.value.substr(dot) : p;
+        }
+        // One of the words the value may be (4:3|square), or another.
+        if (o.value.find('|') != std::string::npos && chance(0.8)) {
+            std::vector<std::string> words;
+            for (std::size_t at = 0; at <= o.value.size();) {
+                const std::size_t bar = std::min(o.value.find('|', at), o.value.size());
+                words.push_back(o.value.substr(at, bar - at));
+                at = bar + 1;
+            }
+            return one_of(words);
+        }
+        if (o.name == "--tty-graphics" && chance(0.8))
+            return one_of(std::vector<std::string>{"auto", "sixel", "kitty", "braille", "ascii"});
         return chance(0.5) ? std::to_string(pick(-5, 5000)) : junk();
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "pc/clock.h"
 #include "pc/signals.h"
@@ -44,6 +46,27 @@ TEST(Signals, OneThatEndsTheRunEndsTheSleep)
             time.sleep_until(time.now() + timing::Seconds(10));
             const bool at_once = steady_clock::now() - began < std::chrono::seconds(5);
             std::_Exit(at_once && signals::ending() == SIGALRM ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A signal for the process may be taken by any of its threads (the
+// recording's, a library's): the run's own sleep ends all the same.
+TEST(Signals, OneTakenByAnotherThreadEndsTheSleepToo)
+{
+    EXPECT_EXIT(
+        {
+            signals::catch_ending(nullptr);
+            std::thread other([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                pthread_kill(pthread_self(), SIGTERM);  // as the kernel may choose it
+            });
+            timing::TimeSource& time = timing::steady_time();
+            const auto began = steady_clock::now();
+            time.sleep_until(time.now() + timing::Seconds(10));
+            const bool at_once = steady_clock::now() - began < std::chrono::seconds(5);
+            other.join();
+            std::_Exit(at_once && signals::ending() == SIGTERM ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -79,6 +79,8 @@ wait_for 10 "the title lines on a cleared screen" title_on_top
 show "title page"
 no_braille || fail "a picture on the title page"
 
+# Asked at start, tmux says it draws no pixels (no sixel in its Debian
+# build, no kitty protocol): braille.
 step "a scene in braille, fitted 4:3 and centred"
 tmx send-keys -t t x
 # 100 × 30 cells: the picture is 80 × 30, from column 10 to 89. (Polled as
@@ -258,7 +260,7 @@ for kb in \$(seq 1000 50 200000); do
         0) echo "\$kb: ended" >> $work/oom.result; break ;;
         1) grep -qx 'vantrel: out of memory' $work/oom.err || { echo "\$kb: \$(head -c 200 $work/oom.err)" >> $work/oom.result; break; }
            echo "\$kb: out of memory" >> $work/oom.result ;;
-        127) grep -q 'error while loading shared libraries' $work/oom.err || { echo "\$kb: status 127" >> $work/oom.result; break; } ;;
+        127) [ ! -e $work/oom.trace ] || { echo "\$kb: status 127" >> $work/oom.result; break; } ;;  # the loader's
         *) echo "\$kb: status \$status" >> $work/oom.result; break ;;
     esac
 done
