@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 namespace {
 
@@ -33,13 +35,50 @@ bool takes_value(std::string_view name)
     return false;
 }
 
+// A number as C writes it: digits with an optional point and exponent, in
+// any locale. (Not std::from_chars: the browser build's standard library has
+// no floating-point one.)
+std::optional<double> decimal(std::string_view s)
+{
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < s.size() && s[i] == '-')
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    std::istringstream in{std::string(s)};
+    in.imbue(std::locale::classic());
+    double v = 0;
+    if (!(in >> v))
+        return std::nullopt;  // out of range
+    return v;
+}
+
 std::optional<double> parse_speed(std::string_view s)
 {
     if (s == "max")
         return 0.0;
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v <= 0)
+    const std::optional<double> v = decimal(s);
+    if (!v || !std::isfinite(*v) || *v <= 0)
         return std::nullopt;
     return v;
 }

@@ -14,8 +14,10 @@ class Headless final : public Target {
 public:
     Headless()
     {
+#ifndef __EMSCRIPTEN__  // the browser's build has no terminal to read keys from (under Node.js, none it can wait on)
         if (isatty(STDIN_FILENO))
             keys_.emplace(STDIN_FILENO);
+#endif
     }
 
     void present(const Picture&) override {}

@@ -38,6 +38,18 @@ TEST(Options, ValuesAreTaken)
     EXPECT_TRUE(std::get<Options>(parse({"--keys", ""})).script);
 }
 
+// The pace is read as C writes a number, whatever the locale, and nothing else.
+TEST(Options, SpeedIsADecimalNumber)
+{
+    for (auto [text, value] : {std::pair{"2.5", 2.5}, {".5", 0.5}, {"3.", 3.0}, {"1e1", 10.0}, {"25E-1", 2.5}}) {
+        auto r = parse({"--speed", text});
+        ASSERT_TRUE(std::holds_alternative<Options>(r)) << text;
+        EXPECT_EQ(*std::get<Options>(r).speed, value) << text;
+    }
+    for (const char* text : {"", "1,5", " 1", "1 ", "+1", "0x10", "inf", "nan", "1e", "1e999", "-2", ".", "1.2.3"})
+        EXPECT_TRUE(std::holds_alternative<std::string>(parse({"--speed", text}))) << '"' << text << '"';
+}
+
 TEST(Options, BadInputIsNamed)
 {
     const struct {

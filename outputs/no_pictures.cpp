@@ -1,0 +1,16 @@
+// The browser build keeps no picture files: it has no PNG or GIF library
+// (and a page has no folder of its own to write them to).
+#include "outputs/frames.h"
+#include "outputs/record.h"
+
+std::unique_ptr<Sink> open_frames(const std::string&, std::string& why)
+{
+    why = "this build writes no pictures";
+    return nullptr;
+}
+
+std::unique_ptr<Sink> open_recording(const std::string&, double, std::string& why)
+{
+    why = "this build makes no recordings";
+    return nullptr;
+}
