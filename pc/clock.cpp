@@ -3,6 +3,10 @@
 #include <cmath>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace timing {
 
 namespace {
@@ -12,8 +16,16 @@ public:
     Seconds now() override { return std::chrono::steady_clock::now().time_since_epoch(); }
     void sleep_until(Seconds t) override
     {
+#ifdef __EMSCRIPTEN__
+        // A page must not block its browser: the sleep gives it its turn
+        // (drawing, events) and comes back through Asyncify. Its timers
+        // wake whole milliseconds late or early, so sleep until it is time.
+        for (Seconds left = t - now(); left.count() > 0; left = t - now())
+            emscripten_sleep(unsigned(std::ceil(left.count() * 1000)));
+#else
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(t)));
+#endif
     }
 };
 

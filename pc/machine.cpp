@@ -184,7 +184,8 @@ void Machine::pump_events()
     for (const Event& e : events_) {
         if (e.kind == Event::Kind::quit)
             throw Exit{0};
-        buffer_.push(e.key);
+        if (e.kind == Event::Kind::key)  // the others are the machine's, not the program's
+            buffer_.push(e.key);
     }
 }
 

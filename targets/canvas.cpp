@@ -40,7 +40,9 @@ EM_JS(int, canvas_open, (), {
         presented: 0,      // pictures handed over
         drawn: 0,          // and shown
         waits: 0,          // waits for a key begun
+        waitTimes: [],     // and when, by performance.now()
         waiting: false,
+        ended: false,      // the program is done
         shots: 0,          // Print Screen pictures saved
     };
     Module.canvas = state;
@@ -177,8 +179,10 @@ EM_JS(int, canvas_next_event, (char* name, int size, int* held), {
 
 EM_JS(void, canvas_waiting, (int waiting), {
     const state = Module.canvas;
-    if (waiting && !state.waiting)
+    if (waiting && !state.waiting) {
         state.waits++;
+        state.waitTimes.push(performance.now());
+    }
     state.waiting = !!waiting;
 });
 
@@ -219,10 +223,23 @@ EM_JS(void, canvas_print_screen, (), {
     console.log('vantrel: Print Screen saved ' + name);
 });
 
+// The program is done with the page: the last picture stays.
+EM_JS(void, canvas_close, (), {
+    const state = Module.canvas;
+    state.ended = true;
+    if (Module.onShowEnded)
+        Module.onShowEnded();
+});
+
 constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3;
 
 class Canvas final : public Target {
 public:
+    Canvas() = default;
+    ~Canvas() override { canvas_close(); }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
     void present(const Picture& picture) override
     {
         std::array<uint32_t, 16> rgba{};

@@ -1,0 +1,110 @@
+// What the native program shows at each of its waits for a key, and at its
+// end: the demonstration run on a display that answers every wait with the
+// space bar, each such picture written as a PNG of the page's own pixels
+// (wait-1.png ... and end.png), as --frames writes them, and in
+// presents.json how many pictures the display was handed before each. The
+// browser test holds the page's canvas against these.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "outputs/png.h"
+#include "pc/machine.h"
+
+namespace {
+
+class Answering final : public Target {
+public:
+    explicit Answering(std::string dir) : dir_(std::move(dir)) {}
+
+    void present(const Picture& picture) override
+    {
+        ++presents_;
+        pixels_.assign(picture.pixels, picture.pixels + std::size_t(picture.width) * std::size_t(picture.height));
+        shown_ = picture;
+        shown_.pixels = pixels_.data();
+        shown_palette_ = *picture.palette;
+        shown_.palette = &shown_palette_;
+    }
+    void poll(std::vector<Event>& events) override
+    {
+        if (answer_) {
+            events.push_back({Event::Kind::key, *keys::by_name("Space")});
+            answer_ = false;
+        }
+    }
+    void wait(std::chrono::milliseconds) override
+    {
+        if (answer_)
+            return;
+        keep("wait-" + std::to_string(++waits_));
+        answer_ = true;
+    }
+    bool has_keyboard() const override { return true; }
+
+    void keep(const std::string& name)
+    {
+        counts_.push_back(presents_);
+        presents_ = 0;
+        if (!write_png(dir_ + "/" + name + ".png", shown_)) {
+            std::perror(name.c_str());
+            throw Exit{1};
+        }
+    }
+
+    // How many pictures the display was handed before each of them.
+    bool write_counts() const
+    {
+        std::FILE* f = std::fopen((dir_ + "/presents.json").c_str(), "w");
+        if (!f)
+            return false;
+        for (std::size_t i = 0; i < counts_.size(); ++i)
+            std::fprintf(f, "%s%d", i == 0 ? "[" : ", ", counts_[i]);
+        std::fprintf(f, "]\n");
+        return std::fclose(f) == 0;
+    }
+
+private:
+    std::string dir_;
+    std::vector<int> counts_;
+    int presents_ = 0;
+    std::vector<uint8_t> pixels_;
+    Picture shown_;
+    raster::Palette shown_palette_{};
+    bool answer_ = false;
+    int waits_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: wait_pictures DIR\n");
+        return 2;
+    }
+    auto target = std::make_unique<Answering>(argv[1]);
+    Answering* answering = target.get();
+    Setup setup;
+    setup.target = std::move(target);
+    // Standard output is the terminal, as the page's console is: the farewell
+    // reaches the screen at once.
+    setup.out = std::fopen("/dev/null", "w");
+    setup.out_is_terminal = true;
+    setup.screen = setup.out;
+    install(std::make_unique<Machine>(std::move(setup)));
+    int status = 0;
+    try {
+        app::main();
+        machine().finish();
+        answering->keep("end");
+        if (!answering->write_counts())
+            throw Exit{1};
+    } catch (const Exit& e) {
+        status = e.status;
+    }
+    install(nullptr);
+    return status;
+}
