@@ -7,23 +7,26 @@
 #   bench/measure.sh [BUILD]     (default: build; configure with -DVANTREL_BENCH=ON)
 #
 # Times are the best and the median of several runs: the machine is shared.
+# The headless run's cost against its limit, the bare program that does only
+# its arithmetic, is the ratio of paired runs, as median with min and max.
 set -euo pipefail
 build=${1:-build}
 vantrel=$build/vantrel
-bench=$build/bench/vantrel_bench
+bare=$build/bench/bare
 runs=${RUNS:-9}
 [[ -x $vantrel ]] || { echo "no $vantrel: build first" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time: scripts/deps.sh --tests" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Milliseconds of one run of the command, its output thrown away.
-run_ms() {
+# Microseconds, and milliseconds, of one run of the command, its output thrown away.
+run_us() {
   local start=$EPOCHREALTIME
   "$@" </dev/null >/dev/null
   local end=$EPOCHREALTIME
-  echo $(( (${end/./} - ${start/./}) / 1000 ))
+  echo $(( ${end/./} - ${start/./} ))
 }
+run_ms() { echo $(( $(run_us "$@") / 1000 )); }
 
 # "best B ms, median M ms" of $runs runs.
 timed() {
@@ -31,6 +34,20 @@ timed() {
   for ((i = 0; i < runs; i++)); do t+=("$(run_ms "$@")"); done
   mapfile -t t < <(printf '%s\n' "${t[@]}" | sort -n)
   echo "best ${t[0]} ms, median ${t[$((runs / 2))]} ms"
+}
+
+# "median R (min A, max B)" of the ratio of the first command's time to the
+# second's, run in turn, pair by pair.
+paired() {
+  local r=()
+  for ((i = 0; i < runs * 3; i++)); do
+    local a b
+    a=$(run_us $1)
+    b=$(run_us $2)
+    r+=("$(bc -l <<<"$a / $b")")
+  done
+  mapfile -t r < <(printf '%s\n' "${r[@]}" | sort -g)
+  printf 'median %.3f (min %.3f, max %.3f) of %d pairs\n' "${r[$((${#r[@]} / 2))]}" "${r[0]}" "${r[-1]}" "${#r[@]}"
 }
 
 peak_kb() {
@@ -65,12 +82,11 @@ if [[ -n ${VANTREL_IN_XVFB:-} ]]; then
 fi
 
 echo "== unpaced headless run of the whole demonstration ($runs runs)"
-if [[ -x $bench ]]; then
-  bare=$("$bench" --benchmark_filter=BM_BareDemonstration --benchmark_format=csv 2>/dev/null |
-         awk -F, '/BareDemonstration/ {printf "%.1f", $3}')
-  echo "bare work (BM_BareDemonstration):  $bare ms"
+if [[ -x $bare ]]; then
+  echo "bare work (bench/bare.cpp):        $(timed "$bare")"
+  echo "headless / bare work, paired:      $(paired "$vantrel --headless" "$bare")"
 else
-  echo "bare work: $bench not built (configure with -DVANTREL_BENCH=ON)"
+  echo "bare work: $bare not built (configure with -DVANTREL_BENCH=ON)"
 fi
 echo "headless:                          $(timed "$vantrel" --headless)"
 echo "headless, recording:               $(timed "$vantrel" --headless --record "$work/demo.gif")"

@@ -1,11 +1,10 @@
 // The costs that make up a run: a point through the pipeline, lines, page
-// clears, and the bare work of the whole demonstration to compare a run with.
+// clears.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "bare_work.h"
 #include "pc/console.h"
 #include "pc/graphics.h"
 #include "scenes/graphmode.h"
@@ -83,14 +82,6 @@ void BM_PageClear(benchmark::State& state)
     install(nullptr);
 }
 BENCHMARK(BM_PageClear);
-
-// The bare work of a whole run, to compare a run with (bare_work.h).
-void BM_BareDemonstration(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bare_demonstration());
-}
-BENCHMARK(BM_BareDemonstration)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

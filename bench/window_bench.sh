@@ -47,7 +47,8 @@ done
 
 echo "== CPU while animating, seconds 1 to 7 (show_0 and show_1), share of one core"
 for round in 1 2 3; do
-  "$vantrel" --window </dev/null >/dev/null & pid=$!
+  # Past the title page by a scripted key; the script used up, no wait holds the scenes.
+  "$vantrel" --window --keys 0:a </dev/null >/dev/null & pid=$!
   v=$(cpu_share $pid 1 7); kill $pid; wait $pid 2>/dev/null || true
   "$bare" 8 >/dev/null & pid=$!
   b=$(cpu_share $pid 1 7); wait $pid

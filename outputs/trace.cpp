@@ -36,6 +36,10 @@ public:
         }
         *p++ = '\n';
         std::fwrite(line, 1, std::size_t(p - line), file_);
+        // Whoever follows the trace sees every call before the program
+        // waits for a key.
+        if (name == "getch")
+            std::fflush(file_);
     }
 
     void call(std::string_view name, std::string_view text) override

@@ -12,12 +12,14 @@ namespace {
 int16_t vertical_radius(int16_t r) { return int16_t((int(r) * 35 + 24) / 48); }
 
 // The machine for a graphics operation: traced, and refused unless graphics
-// are open. Every operation but initgraph goes through here.
-Machine& graphics_call(const char* operation, std::initializer_list<int> args)
+// are open. Every operation but initgraph goes through here; it is on the
+// path of every pixel, so the trace's arguments are built only when traced.
+template <typename... Args>
+inline Machine& graphics_call(const char* operation, Args... args)
 {
     Machine& m = machine();
-    if (m.tracing())
-        m.trace(operation, args);
+    if (m.tracing()) [[unlikely]]
+        m.trace(operation, {int(args)...});
     m.require_graphics(operation);
     return m;
 }
@@ -36,43 +38,43 @@ void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/)
 
 void closegraph()
 {
-    Machine& m = graphics_call("closegraph", {});
+    Machine& m = graphics_call("closegraph");
     m.close_graphics();
 }
 
-void setcolor(int color) { graphics_call("setcolor", {color}).colour = uint8_t(color & 15); }
+void setcolor(int color) { graphics_call("setcolor", color).colour = uint8_t(color & 15); }
 
 void setfillstyle(int pattern, int color)
 {
-    Machine& m = graphics_call("setfillstyle", {pattern, color});
+    Machine& m = graphics_call("setfillstyle", pattern, color);
     // The empty pattern fills with the background; every other one is drawn solid.
     m.fill_colour = pattern == 0 ? 0 : uint8_t(color & 15);
 }
 
 void setactivepage(int page)
 {
-    Machine& m = graphics_call("setactivepage", {page});
+    Machine& m = graphics_call("setactivepage", page);
     if (page == 0 || page == 1)
         m.active = page;
 }
 
 void setvisualpage(int page)
 {
-    Machine& m = graphics_call("setvisualpage", {page});
+    Machine& m = graphics_call("setvisualpage", page);
     if (page == 0 || page == 1)
         m.request_flip(page);
 }
 
 void moveto(int16_t x, int16_t y)
 {
-    Machine& m = graphics_call("moveto", {x, y});
+    Machine& m = graphics_call("moveto", x, y);
     m.cx = x;
     m.cy = y;
 }
 
 void lineto(int16_t x, int16_t y)
 {
-    Machine& m = graphics_call("lineto", {x, y});
+    Machine& m = graphics_call("lineto", x, y);
     raster::line(m.drawing_page(), m.cx, m.cy, x, y, m.colour);
     m.cx = x;
     m.cy = y;
@@ -80,19 +82,19 @@ void lineto(int16_t x, int16_t y)
 
 void putpixel(int16_t x, int16_t y, int color)
 {
-    Machine& m = graphics_call("putpixel", {x, y, color});
+    Machine& m = graphics_call("putpixel", x, y, color);
     raster::plot(m.drawing_page(), x, y, uint8_t(color & 15));
 }
 
 void circle(int16_t x, int16_t y, int16_t radius)
 {
-    Machine& m = graphics_call("circle", {x, y, radius});
+    Machine& m = graphics_call("circle", x, y, radius);
     raster::ellipse(m.drawing_page(), x, y, radius, vertical_radius(radius), m.colour);
 }
 
 void bar(int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
-    Machine& m = graphics_call("bar", {left, top, right, bottom});
+    Machine& m = graphics_call("bar", left, top, right, bottom);
     raster::fill(m.drawing_page(), left, top, right, bottom, m.fill_colour);
 }
 

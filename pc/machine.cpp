@@ -40,6 +40,7 @@ Machine::Machine(Setup setup)
     for (const auto& sink : setup_.sinks)
         if (sink->wants_calls())
             callers_.push_back(sink.get());
+    tracing_ = !callers_.empty();
     pacer_.start();
     press_due_keys();
 }

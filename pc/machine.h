@@ -102,9 +102,9 @@ public:
     int read_key();
 
     // The trace: every call of the services, for the sinks that want them.
-    bool tracing() const { return !callers_.empty(); }
-    void trace(std::string_view name, std::initializer_list<int> args);
-    void trace(std::string_view name, std::string_view text);
+    bool tracing() const { return tracing_; }
+    [[gnu::cold]] void trace(std::string_view name, std::initializer_list<int> args);
+    [[gnu::cold]] void trace(std::string_view name, std::string_view text);
 
     // Output.
     bool out_redirected() const { return setup_.out_redirected; }
@@ -120,7 +120,7 @@ public:
     bool finish();
 
 private:
-    [[noreturn]] void graphics_not_open(const char* operation);
+    [[noreturn, gnu::cold]] void graphics_not_open(const char* operation);
     Picture picture();
     void present();
     void show_text_now(bool reaches_terminal);
@@ -132,6 +132,7 @@ private:
 
     const Setup setup_;
     std::vector<Sink*> callers_;
+    bool tracing_ = false;
     std::size_t script_size_ = 0;
     timing::Clock clock_;
     timing::Pacer pacer_;

@@ -46,5 +46,5 @@ inline constexpr std::string_view summary_text =
 inline constexpr std::string_view keys_text = "A key ends a scene; at the end of a scene a key goes on to the next.";
 inline constexpr std::string_view exit_status_text =
     "0 when the demonstration ends or its window is closed; 1 when a picture, the recording "
-    "or the trace could not be written, or the display went away; 2 for bad options; "
+    "or the trace could not be made or written, or the display went away; 2 for bad options; "
     "255 when graphics cannot be opened; 128+N when ended by signal N (130 for Ctrl+C).";

@@ -1,11 +1,14 @@
 // No picture at all: for recording and tests. When standard input is a
-// terminal, it is the keyboard, read a key at a time without echo.
+// terminal, it is the keyboard, read a key at a time without echo, its
+// cursor and function keys as the PC's extended keys.
 #include <poll.h>
 #include <unistd.h>
 
 #include <optional>
+#include <string>
 
 #include "screen/target.h"
+#include "targets/escape_keys.h"
 #include "targets/raw_mode.h"
 
 namespace {
@@ -26,15 +29,18 @@ public:
     {
         if (!keys_)
             return;
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-            unsigned char c;
-            if (::read(STDIN_FILENO, &c, 1) != 1)
-                return;
-            // The byte as the key that types it; control characters as such.
-            keys::Key k = keys::for_char(c).value_or(keys::Key{c, 0});
-            events.push_back({Event::Kind::key, k});
+        read_available(0);
+        std::size_t used = terminal::decode_keys(pending_, false, keys_typed_);
+        if (used < pending_.size()) {
+            // An escape sequence cut short: the rest of it comes at once,
+            // or it was the Esc key alone.
+            read_available(escape_delay_ms);
+            used += terminal::decode_keys(std::string_view(pending_).substr(used), true, keys_typed_);
         }
+        pending_.erase(0, used);
+        for (const keys::Key& k : keys_typed_)
+            events.push_back({Event::Kind::key, k});
+        keys_typed_.clear();
     }
 
     void wait(std::chrono::milliseconds timeout) override
@@ -46,7 +52,25 @@ public:
     bool has_keyboard() const override { return keys_.has_value(); }
 
 private:
+    static constexpr int escape_delay_ms = 25;
+
+    // Appends what standard input has, waiting up to `timeout_ms` for the first byte.
+    void read_available(int timeout_ms)
+    {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        while (::poll(&p, 1, timeout_ms) == 1 && (p.revents & POLLIN)) {
+            char bytes[64];
+            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n <= 0)
+                return;
+            pending_.append(bytes, std::size_t(n));
+            timeout_ms = 0;
+        }
+    }
+
     std::optional<RawMode> keys_;
+    std::string pending_;
+    std::vector<keys::Key> keys_typed_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <bit>
 
+#include "targets/escape_keys.h"
 #include "targets/terminal.h"
 
 namespace {
@@ -108,6 +109,37 @@ TEST(TerminalDots, CornersAndAThinLineLandWhereTheyBelong)
     for (int c = 0; c < 64; ++c)
         EXPECT_EQ(cells[12 * 64 + std::size_t(c)], 0x09) << c;
     EXPECT_EQ(lit_dots(cells), 2 + 128);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EscapeKeys, BytesFromATerminalGiveThePcKeystrokes)
+{
+    const struct {
+        std::string_view bytes;
+        bool complete;
+        std::vector<keys::Key> keys;
+        std::size_t used;
+    } table[] = {
+        {"a\n\x7f\x01", false, {{'a', 30}, {13, 28}, {8, 14}, {1, 30}}, 4},
+        {"\x1b[A\x1b[B\x1b[C\x1b[D", false, {{0, 72}, {0, 80}, {0, 77}, {0, 75}}, 12},
+        {"\x1bOA\x1bOP\x1b[H\x1b[F", false, {{0, 72}, {0, 59}, {0, 71}, {0, 79}}, 12},
+        {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[24~", false, {{0, 82}, {0, 83}, {0, 73}, {0, 81}, {0, 134}}, 21},
+        {"\x1b[1;5A", false, {{0, 72}}, 6},   // Ctrl+Up: still the up key
+        {"\x1b[200~x", false, {{'x', 45}}, 7},  // a sequence of no PC key is dropped
+        {"x\x1b[", false, {{'x', 45}}, 1},      // cut short: waits for the rest
+        {"\x1b", false, {}, 0},
+        {"\x1b", true, {{27, 1}}, 1},           // nothing more came: the Esc key
+        {"\x1b[", true, {{27, 1}, {'[', 26}}, 2},
+        {"\x1bx", false, {{27, 1}, {'x', 45}}, 2},
+    };
+    for (const auto& row : table) {
+        std::vector<keys::Key> got;
+        EXPECT_EQ(terminal::decode_keys(row.bytes, row.complete, got), row.used) << row.bytes.substr(1);
+        EXPECT_EQ(got, row.keys) << row.bytes.substr(1);
+    }
 }
 
 }  // namespace

@@ -138,7 +138,6 @@ show "the sphere"
 
 step "the farewell on a cleared screen"
 tmx send-keys -t t a  # ends the third scene
-sleep 0.5
 tmx send-keys -t t b  # and the fourth
 wait_for 20 "Thanks" line_is 1 "Thanks"
 wait_for 10 "the shell" prompt_back

@@ -67,8 +67,6 @@ TEST(Coeff, PointsThroughViewingAndProjection)
     }
 }
 
-// @GOLDEN@
-
 TEST(ToPixel, TruncatesTowardZeroAndWrapsTo16Bits)
 {
     const float inf = std::numeric_limits<float>::infinity();
