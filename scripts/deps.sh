@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --tests, testing)
-# Vantrel needs, when any are missing. Uses sudo when not run as root.
+# Installs the Debian packages that building (and, with --tests, testing;
+# with --web, building and serving the page) Vantrel needs, when any are
+# missing. Uses sudo when not run as root.
 set -euo pipefail
 
 build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-dev libgif-dev
        console-setup-linux)
 tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev tmux gifsicle groff-base
-       time x11-apps bc procps)  # the last three for bench/window_bench.sh
+       time x11-apps bc procps  # these three for bench/window_bench.sh
+       emscripten nodejs chromium python3)  # the page, its tests under Node.js and in a browser
+web=(emscripten nodejs python3)
 
 want=("${build[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${tests[@]}")
+[[ "${1:-}" == "--web" ]] && want+=("${web[@]}")
 
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm comes with some builds of Node.js and in a package of its own with Debian's.
+[[ "${1:-}" == "--tests" ]] && ! command -v npm >/dev/null && missing+=(npm)
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing: ${missing[*]}" >&2

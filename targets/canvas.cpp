@@ -111,6 +111,7 @@ EM_JS(int, canvas_open, (), {
                         (e.getModifierState && e.getModifierState('CapsLock') ? 8 : 0) |
                         (e.getModifierState && e.getModifierState('NumLock') ? 16 : 0);
     const printable = (k) => k.length === 1 && k >= ' ' && k <= '~';
+    const modifiers = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock'];
     let printed = false;  // Print Screen's key went down (some systems report only its release)
     document.addEventListener('keydown', (e) => {
         if (e.metaKey)
@@ -131,9 +132,13 @@ EM_JS(int, canvas_open, (), {
             if (!e.repeat) send('print_screen', "", 0);
             return;
         }
-        let name = printable(e.key) ? e.key : e.code;
-        if (name.length === 1 && name >= 'A' && name <= 'Z')
-            name = name.toLowerCase();
+        if (modifiers.includes(e.key))
+            return;  // held with the key they modify
+        let name = e.code;
+        if (printable(e.key))
+            name = e.key >= 'A' && e.key <= 'Z' ? e.key.toLowerCase() : e.key;
+        else if (/^(Key[A-Z]|Digit[0-9])$/.test(e.code))
+            name = e.code.slice(-1).toLowerCase();  // a letter or digit that typed another character (Alt on a Mac)
         send('key', name, held(e));
     });
     document.addEventListener('keyup', (e) => {

@@ -145,6 +145,13 @@ async function screenshot(page, name) {
     await page.screenshot({ path: path.join(args.out, name + '.png') });
 }
 
+// --- the page's size --------------------------------------------------------
+
+let packed = 0;
+for (const name of fs.readdirSync(args.page))
+    packed += zlib.gzipSync(fs.readFileSync(path.join(args.page, name)), { level: 9 }).length;
+check(packed <= 150000, `the whole page is ${packed} bytes with gzip, at most 150000`);
+
 // --- the server and the browser ------------------------------------------
 
 const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
@@ -280,6 +287,26 @@ try {
     await countSince('the farewell', 6);
     await screenshot(page, 'end');
     await steady(page, 'the farewell');
+
+    // What the page makes of keys, read from its queue now that no program
+    // takes them: names as the key table knows them, and the modifiers.
+    await page.evaluate(() => { Module.canvas.events.length = 0; });
+    const presses = [
+        [['Shift', 'KeyA'], [1, 'a', 1]], [['Control', 'KeyC'], [1, 'c', 2]], [['Shift', 'Digit1'], [1, '!', 1]],
+        [['ArrowUp'], [1, 'ArrowUp', 0]], [['F5'], [1, 'F5', 0]], [['Escape'], [1, 'Escape', 0]],
+        [['Tab'], [1, 'Tab', 0]], [['NumpadEnter'], [1, 'NumpadEnter', 0]], [['Space'], [1, ' ', 0]],
+        [['Pause'], [2, '', 0]],
+    ];
+    for (const [keys] of presses) {
+        for (const k of keys)
+            await page.keyboard.down(k);
+        for (const k of keys.reverse())
+            await page.keyboard.up(k);
+    }
+    const queued = await page.evaluate(() => Module.canvas.events.map((e) => [e[0], e[1], e[2] & 7]));
+    check(JSON.stringify(queued) === JSON.stringify(presses.map((p) => p[1])),
+          `the page names keys as the key table does: ${JSON.stringify(queued)}`);
+    await steady(page, 'after the keys');
 
     // How long the scenes lasted, from the key that began each to its wait.
     const t = await page.evaluate(() => ({ pressed: window.__pressed, waits: Module.canvas.waitTimes }));
