@@ -9,11 +9,12 @@ build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-de
 tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev tmux gifsicle groff-base
        time x11-apps bc procps  # these three for bench/window_bench.sh
        emscripten nodejs chromium python3)  # the page, its tests under Node.js and in a browser
-web=(emscripten nodejs python3)
+# The page alone: Emscripten, the font and its tool, and a server.
+web=(g++ cmake make zlib1g-dev console-setup-linux emscripten nodejs python3)
 
 want=("${build[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${tests[@]}")
-[[ "${1:-}" == "--web" ]] && want+=("${web[@]}")
+[[ "${1:-}" == "--web" ]] && want=("${web[@]}")
 
 missing=()
 for p in "${want[@]}"; do

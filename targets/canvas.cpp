@@ -102,7 +102,9 @@ EM_JS(int, canvas_open, (), {
     };
     state.fullscreen = fullscreen;
     const button = document.getElementById('fullscreen');
-    if (button)
+    if (button && !document.fullscreenEnabled)
+        button.hidden = true;  // a phone that gives only videos the whole screen
+    else if (button)
         button.addEventListener('click', (e) => { e.preventDefault(); fullscreen(); screen.focus(); });
 
     // The keys. A key that types a character is named by it as the layout
