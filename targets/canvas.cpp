@@ -41,6 +41,8 @@ EM_JS(int, canvas_open, (), {
         drawn: 0,          // and shown
         waits: 0,          // waits for a key begun
         waitTimes: [],     // and when, by performance.now()
+        presentedAtWait: [],  // pictures handed over when each began
+        presentedAtKey: [],   // and when a key ended it
         waiting: false,
         ended: false,      // the program is done
         shots: 0,          // Print Screen pictures saved
@@ -189,6 +191,9 @@ EM_JS(void, canvas_waiting, (int waiting), {
     if (waiting && !state.waiting) {
         state.waits++;
         state.waitTimes.push(performance.now());
+        state.presentedAtWait.push(state.presented);
+    } else if (!waiting && state.waiting) {
+        state.presentedAtKey.push(state.presented);
     }
     state.waiting = !!waiting;
 });

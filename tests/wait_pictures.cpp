@@ -2,8 +2,9 @@
 // end: the demonstration run on a display that answers every wait with the
 // space bar, each such picture written as a PNG of the page's own pixels
 // (wait-1.png ... and end.png), as --frames writes them, and in
-// presents.json how many pictures the display was handed before each. The
-// browser test holds the page's canvas against these.
+// presents.json how many pictures the display was handed on the way to each
+// from the key before it. The browser test holds the page's canvas against
+// these.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ public:
         if (answer_) {
             events.push_back({Event::Kind::key, *keys::by_name("Space")});
             answer_ = false;
+            presents_ = 0;
         }
     }
     void wait(std::chrono::milliseconds) override
@@ -47,14 +49,14 @@ public:
     void keep(const std::string& name)
     {
         counts_.push_back(presents_);
-        presents_ = 0;
         if (!write_png(dir_ + "/" + name + ".png", shown_)) {
             std::perror(name.c_str());
             throw Exit{1};
         }
     }
 
-    // How many pictures the display was handed before each of them.
+    // How many pictures the display was handed between the key before each
+    // of them and it.
     bool write_counts() const
     {
         std::FILE* f = std::fopen((dir_ + "/presents.json").c_str(), "w");

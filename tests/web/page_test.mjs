@@ -202,13 +202,15 @@ try {
     await page.goto(`http://127.0.0.1:${port}/`);
     const native = (name) => path.join(args.native, name + '.png');
     const presents = JSON.parse(fs.readFileSync(path.join(args.native, 'presents.json'), 'utf8'));
-    const presented = () => page.evaluate(() => Module.canvas.presented);
-    let before = 0;
+    // Pictures handed over from the key before the n-th wait to its start:
+    // no refresh of the program is lost on the way.
     const countSince = async (what, n) => {
-        const now = await presented();
-        check(now - before === presents[n - 1],
-              `${what}: ${now - before} pictures before it, natively ${presents[n - 1]}`);
-        before = now;
+        const got = await page.evaluate((n) => {
+            const s = Module.canvas;
+            const at = n <= s.presentedAtWait.length ? s.presentedAtWait[n - 1] : s.presented;
+            return at - (n > 1 ? s.presentedAtKey[n - 2] : 0);
+        }, n);
+        check(got === presents[n - 1], `${what}: ${got} pictures on the way to it, natively ${presents[n - 1]}`);
     };
 
     // 1: the title page, in text mode. Fullscreen by the button, back by Alt+Enter.
