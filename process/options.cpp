@@ -1,9 +1,9 @@
 #include "process/options.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <locale>
-#include <sstream>
+#include <cstdlib>
 
 namespace {
 
@@ -35,9 +35,10 @@ bool takes_value(std::string_view name)
     return false;
 }
 
-// A number as C writes it: digits with an optional point and exponent, in
-// any locale. (Not std::from_chars: the browser build's standard library has
-// no floating-point one.)
+// A number as C writes it: digits with an optional point and exponent.
+// (Not std::from_chars: the browser build's standard library has no
+// floating-point one. The options are read before anything sets a locale,
+// so strtod reads a point.)
 std::optional<double> decimal(std::string_view s)
 {
     std::size_t i = 0;
@@ -65,11 +66,11 @@ std::optional<double> decimal(std::string_view s)
     }
     if (i != s.size())
         return std::nullopt;
-    std::istringstream in{std::string(s)};
-    in.imbue(std::locale::classic());
-    double v = 0;
-    if (!(in >> v))
-        return std::nullopt;  // out of range
+    const std::string text(s);
+    errno = 0;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (errno == ERANGE)
+        return std::nullopt;  // too large, or too small to hold
     return v;
 }
 

@@ -46,7 +46,7 @@ TEST(Options, SpeedIsADecimalNumber)
         ASSERT_TRUE(std::holds_alternative<Options>(r)) << text;
         EXPECT_EQ(*std::get<Options>(r).speed, value) << text;
     }
-    for (const char* text : {"", "1,5", " 1", "1 ", "+1", "0x10", "inf", "nan", "1e", "1e999", "-2", ".", "1.2.3"})
+    for (const char* text : {"", "1,5", " 1", "1 ", "+1", "0x10", "inf", "nan", "1e", "1e999", "1e-320", "-2", ".", "1.2.3"})
         EXPECT_TRUE(std::holds_alternative<std::string>(parse({"--speed", text}))) << '"' << text << '"';
 }
 
