@@ -43,6 +43,7 @@ EM_JS(int, canvas_open, (), {
         waitTimes: [],     // and when, by performance.now()
         presentedAtWait: [],  // pictures handed over when each began
         presentedAtKey: [],   // and when a key ended it
+        keyTimes: [],         // at what time
         waiting: false,
         ended: false,      // the program is done
         shots: 0,          // Print Screen pictures saved
@@ -50,7 +51,20 @@ EM_JS(int, canvas_open, (), {
     Module.canvas = state;
     const kinds = {key: 1, pause: 2, print_screen: 3};
     const wake = () => { if (state.wake) state.wake(); };
-    const send = (kind, name, held) => { state.events.push([kinds[kind], name, held]); wake(); };
+    // The key after Pause is the PC's: it ends the pause and the program
+    // never sees it. The counts of waits above leave both out.
+    state.paused = false;
+    state.resuming = false;
+    const send = (kind, name, held) => {
+        if (kind === 'pause') {
+            state.paused = true;
+        } else if (kind === 'key' && state.paused) {
+            state.paused = false;
+            state.resuming = true;
+        }
+        state.events.push([kinds[kind], name, held]);
+        wake();
+    };
 
     // Four shapes of 4:3: the largest that fits the stage, then a whole
     // multiple of the picture with nearest pixels, then a smooth scale to
@@ -186,16 +200,23 @@ EM_JS(int, canvas_next_event, (char* name, int size, int* held), {
     return e[0];
 });
 
+// The program waits for the user (`waiting`), or a key came that ends the wait.
 EM_JS(void, canvas_waiting, (int waiting), {
     const state = Module.canvas;
-    if (waiting && !state.waiting) {
+    if (!waiting && state.resuming) {
+        state.resuming = false;  // the key that ended a pause
+    } else if (waiting && state.paused) {
+        // a pause, not a wait for a key
+    } else if (waiting && !state.waiting) {
         state.waits++;
         state.waitTimes.push(performance.now());
         state.presentedAtWait.push(state.presented);
+        state.waiting = true;
     } else if (!waiting && state.waiting) {
         state.presentedAtKey.push(state.presented);
+        state.keyTimes.push(performance.now());
+        state.waiting = false;
     }
-    state.waiting = !!waiting;
 });
 
 // Gives the browser its turn until an event arrives or `ms` pass.

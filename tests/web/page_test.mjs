@@ -195,7 +195,7 @@ try {
     // When each key and tap went down, by the page's clock.
     await page.evaluateOnNewDocument(() => {
         window.__pressed = [];
-        const note = () => window.__pressed.push(performance.now());
+        const note = (e) => window.__pressed.push([e.key || e.type, performance.now()]);
         document.addEventListener('keydown', note, true);
         document.addEventListener('pointerdown', note, true);
     });
@@ -260,7 +260,25 @@ try {
     const box = await (await page.$('#screen')).boundingBox();
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
 
-    // 3: the circling pyramid.
+    // 3: the circling pyramid, frozen by Pause a second in: nothing moves
+    // for a second, and the key that ends the pause is the PC's, not the
+    // program's (the scene goes on to its end).
+    await until(page, 'the second scene runs a second', () =>
+        Module.canvas.presented - Module.canvas.presentedAtKey[1] >= 70);
+    await page.keyboard.press('Pause');
+    await page.evaluate(() => { window.__still = { p: Module.canvas.presented, t: performance.now() }; });
+    await until(page, 'Pause: no new picture for a second', () => {
+        const s = window.__still;
+        if (Module.canvas.presented !== s.p) {
+            s.p = Module.canvas.presented;  // one may have been on its way
+            s.t = performance.now();
+        }
+        return performance.now() - s.t >= 1000;
+    }, undefined, 10);
+    const frozen = await shown(page);
+    await screenshot(page, 'paused');
+    check(frozen.rgba === (await shown(page)).rgba, 'Pause: the picture stands still');
+    await page.keyboard.press('q');
     await atWait(page, 3);
     await samePicture(page, native('wait-3'), 'the end of the second scene');
     await countSince('the second scene', 3);
@@ -310,14 +328,21 @@ try {
           `the page names keys as the key table does: ${JSON.stringify(queued)}`);
     await steady(page, 'after the keys');
 
-    // How long the scenes lasted, from the key that began each to its wait.
-    const t = await page.evaluate(() => ({ pressed: window.__pressed, waits: Module.canvas.waitTimes }));
-    const pressedBefore = (time) => Math.max(...t.pressed.filter((p) => p < time));
+    // How long the scenes lasted, from the key that began each to its wait,
+    // less the pause (from Pause to the key that ended it).
+    const t = await page.evaluate(() => ({
+        pressed: window.__pressed, waits: Module.canvas.waitTimes, keys: Module.canvas.keyTimes,
+    }));
     const scenes = [['show_0', 180], ['show_1', 361], ['show_2', 198135 / 471], ['show_3', 90]];
     scenes.forEach(([name, refreshes], k) => {
+        const from = t.keys[k], to = t.waits[k + 1];
+        const within = t.pressed.filter(([, time]) => time > from && time < to);
+        const paused = within.findIndex(([key]) => key === 'Pause');
+        const pause = paused >= 0 ? within[paused + 1][1] - within[paused][1] : 0;
         const want = refreshes / 70.086;
-        const got = (t.waits[k + 1] - pressedBefore(t.waits[k + 1])) / 1000;
-        check(Math.abs(got / want - 1) <= 0.02, `${name} lasts ${got.toFixed(3)} s, on the PC ${want.toFixed(3)} s`);
+        const got = (to - from - pause) / 1000;
+        check(Math.abs(got / want - 1) <= 0.02, `${name} lasts ${got.toFixed(3)} s, on the PC ${want.toFixed(3)} s` +
+              (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : ''));
     });
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
