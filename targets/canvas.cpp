@@ -155,7 +155,8 @@ EM_JS(int, canvas_open, (), {
         let name = e.code;
         if (printable(e.key))
             name = e.key >= 'A' && e.key <= 'Z' ? e.key.toLowerCase() : e.key;
-        else if (/^(Key[A-Z]|Digit[0-9])$/.test(e.code))
+        else if ((e.code.length === 4 && e.code.startsWith('Key')) ||
+                 (e.code.length === 6 && e.code.startsWith('Digit')))
             name = e.code.slice(-1).toLowerCase();  // a letter or digit that typed another character (Alt on a Mac)
         send('key', name, held(e));
     });
