@@ -339,7 +339,9 @@ try {
         const within = t.pressed.filter(([, time]) => time > from && time < to);
         const paused = within.findIndex(([key]) => key === 'Pause');
         const pause = paused >= 0 ? within[paused + 1][1] - within[paused][1] : 0;
-        const want = refreshes / 70.086;
+        // From the key to the wait: the scene's refreshes, the part of one
+        // that was left when the key came, and the wait's own first refresh.
+        const want = (refreshes + 0.5) / 70.086;
         const got = (to - from - pause) / 1000;
         check(Math.abs(got / want - 1) <= 0.02, `${name} lasts ${got.toFixed(3)} s, on the PC ${want.toFixed(3)} s` +
               (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : ''));
