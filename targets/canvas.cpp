@@ -31,6 +31,7 @@ EM_JS(int, canvas_open, (), {
         return 0;
     // The page's own pixels; the screen shows them scaled.
     const picture = document.createElement('canvas');
+    // How the run goes, for whoever watches the page (its tests read it).
     const state = {
         stage, screen, picture,
         events: [],        // [kind, name, held] for the program to take
@@ -66,9 +67,10 @@ EM_JS(int, canvas_open, (), {
         wake();
     };
 
-    // Four shapes of 4:3: the largest that fits the stage, then a whole
-    // multiple of the picture with nearest pixels, then a smooth scale to
-    // the exact size; plain nearest pixels where the multiple is exact.
+    // The picture fills the largest 4:3 area of the stage in two steps, as
+    // the window does: a whole multiple of its pixels with nearest pixels
+    // (this canvas), then a smooth scale to the exact area (its CSS size);
+    // nearest pixels all the way where the multiple is the area.
     const fit = () => {
         if (!state.width)
             return;
@@ -89,7 +91,6 @@ EM_JS(int, canvas_open, (), {
         c.imageSmoothingEnabled = false;
         c.drawImage(picture, 0, 0, screen.width, screen.height);
     };
-    state.fit = fit;
 
     const draw = () => {
         if (state.pointer !== null) {
@@ -116,7 +117,6 @@ EM_JS(int, canvas_open, (), {
         else if (stage.requestFullscreen)
             stage.requestFullscreen().catch(() => {});
     };
-    state.fullscreen = fullscreen;
     const button = document.getElementById('fullscreen');
     if (button && !document.fullscreenEnabled)
         button.hidden = true;  // a phone that gives only videos the whole screen
@@ -169,6 +169,8 @@ EM_JS(int, canvas_open, (), {
     });
     // A tap or a click is the space bar.
     screen.addEventListener('pointerdown', (e) => {
+        if (e.button !== 0)
+            return;  // the main button, a touch or a pen
         e.preventDefault();
         screen.focus();
         send('key', ' ', 0);
