@@ -1,6 +1,9 @@
 // The browser build keeps no picture files: it has no PNG or GIF library
-// (and a page has no folder of its own to write them to).
+// (and a page has no folder of its own to write them to). Nor the points'
+// trace: it writes floats with std::to_chars, which the standard library of
+// Debian's Emscripten lacks.
 #include "outputs/frames.h"
+#include "outputs/points.h"
 #include "outputs/record.h"
 
 std::unique_ptr<Sink> open_frames(const std::string&, std::string& why)
@@ -12,5 +15,11 @@ std::unique_ptr<Sink> open_frames(const std::string&, std::string& why)
 std::unique_ptr<Sink> open_recording(const std::string&, double, std::string& why)
 {
     why = "this build makes no recordings";
+    return nullptr;
+}
+
+std::unique_ptr<Sink> open_point_trace(const std::string&, std::string& why)
+{
+    why = "this build writes no points' trace";
     return nullptr;
 }

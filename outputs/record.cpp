@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int W = raster::width, H = raster::height;
 constexpr int64_t shortest = 2;        // hundredths
 constexpr int64_t longest = 65535;     // what a frame's delay field holds
 constexpr int64_t farewell = 100;      // the last picture stays a second
@@ -33,10 +32,10 @@ struct Rect {
     bool empty() const { return right < left; }
 };
 
-// The smallest rectangle outside which `a` and `b` are equal.
-Rect changed(const raster::Page& a, const raster::Page& b)
+// The smallest rectangle outside which `a` and `b`, of W × H pixels, are equal.
+Rect changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int W, int H)
 {
-    auto row = [](const raster::Page& p, int y) { return p.data() + std::size_t(y) * W; };
+    auto row = [W](const std::vector<uint8_t>& p, int y) { return p.data() + std::size_t(y) * std::size_t(W); };
     Rect r;
     int top = 0, bottom = H - 1;
     while (top < H && std::memcmp(row(a, top), row(b, top), W) == 0)
@@ -88,13 +87,20 @@ public:
 
     void frame(const Picture& picture, int64_t refresh) override
     {
-        if (picture.width != W || picture.height != H)
+        // The film has the size of its first picture: a page, or explore
+        // mode's page with its panel. Pictures of another size are left out.
+        if (started_ && (picture.width != W || picture.height != H))
             return;
-        const bool same = std::equal(pending_.begin(), pending_.end(), picture.pixels);
+        const bool same = started_ && std::equal(pending_.begin(), pending_.end(), picture.pixels);
         if (!started_) {
             started_ = true;
             first_ = refresh;
             palette_ = *picture.palette;
+            W = picture.width;
+            H = picture.height;
+            pending_.assign(std::size_t(W) * std::size_t(H), 0);
+            canvas_ = pending_;
+            line_.resize(std::size_t(W));
             begin();
         } else if (same) {
             return;  // the screen did not really change: the picture just lasts longer
@@ -152,7 +158,7 @@ private:
     {
         written_ += lasted;
         // The first frame paints the whole screen.
-        Rect r = painted_ ? changed(pending_, canvas_) : Rect{0, 0, W - 1, H - 1};
+        Rect r = painted_ ? changed(pending_, canvas_, W, H) : Rect{0, 0, W - 1, H - 1};
         painted_ = true;
         if (r.empty() && held_) {
             held_delay_ += lasted;  // back to what is already on screen
@@ -162,7 +168,7 @@ private:
         if (r.empty())
             r = {0, 0, 0, 0};  // a frame of one unchanged pixel carries the time
         for (int y = r.top; y <= r.bottom; ++y) {
-            const std::size_t at = std::size_t(y) * W + std::size_t(r.left);
+            const std::size_t at = std::size_t(y) * std::size_t(W) + std::size_t(r.left);
             std::copy_n(pending_.begin() + std::ptrdiff_t(at), r.right - r.left + 1,
                         canvas_.begin() + std::ptrdiff_t(at));
         }
@@ -199,8 +205,9 @@ private:
                   EGifPutImageDesc(gif_.get(), r.left, r.top, w, r.bottom - r.top + 1, false, nullptr) != GIF_ERROR;
         for (int y = r.top; ok && y <= r.bottom; ++y) {
             // giflib masks the line in place, so it gets a copy.
-            std::copy_n(canvas_.begin() + std::ptrdiff_t(std::size_t(y) * W + std::size_t(r.left)), w, line_);
-            ok = EGifPutLine(gif_.get(), line_, w) != GIF_ERROR;
+            std::copy_n(canvas_.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(W) + std::size_t(r.left)), w,
+                        line_.begin());
+            ok = EGifPutLine(gif_.get(), line_.data(), w) != GIF_ERROR;
         }
         if (!ok)
             fail(gif_->Error);
@@ -231,16 +238,17 @@ private:
     int64_t first_ = 0;     // the refresh of the first picture: the film's start
     int64_t written_ = 0;   // the film's time where the pending picture begins
     raster::Palette palette_{};  // the film's colours
-    raster::Page pending_{};
+    int W = 0, H = 0;            // its size
+    std::vector<uint8_t> pending_;
 
     // What a viewer shows after the held frame, which waits for its delay to be final.
-    raster::Page canvas_{};
+    std::vector<uint8_t> canvas_;
     bool painted_ = false;
     bool held_ = false;
     Rect held_rect_;
     int64_t held_delay_ = 0;
 
-    GifPixelType line_[W];
+    std::vector<GifPixelType> line_;
 };
 
 }  // namespace

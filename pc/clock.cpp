@@ -75,6 +75,12 @@ int64_t Pacer::waited(Seconds began, int64_t refresh)
     return reached > double(refresh) ? int64_t(reached) : refresh;
 }
 
+void Pacer::due_now(int64_t refresh)
+{
+    if (paced())
+        anchor_ = time_.now() - period_ * double(refresh);
+}
+
 void Pacer::skip(int64_t refreshes)
 {
     if (paced())

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/main.h"
+#include "explore/explore.h"
 #include "outputs/frames.h"
+#include "outputs/points.h"
 #include "outputs/record.h"
 #include "outputs/trace.h"
 #include "pc/machine.h"
@@ -50,6 +52,9 @@ bool open_outputs(const Options& o, Setup& setup)
     if (!o.trace.empty() && !keep(open_trace(o.trace, why), "cannot create trace file " + o.trace))
         return false;
     if (!o.frames.empty() && !keep(open_frames(o.frames, why), "cannot write pictures to " + o.frames))
+        return false;
+    if (!o.trace_points.empty() &&
+        !keep(open_point_trace(o.trace_points, why), "cannot create the points' trace " + o.trace_points))
         return false;
     // An unpaced run is recorded at the PC's pace.
     const double pace = timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
@@ -125,7 +130,10 @@ int main(int argc, char** argv)
     install(std::make_unique<Machine>(std::move(setup)));
     int result = status::ended;
     try {
-        app::main();
+        if (o.explore)
+            explore::main();
+        else
+            app::main();
     } catch (const Exit& e) {
         result = e.status;
     }

@@ -117,6 +117,7 @@ public:
 
     void present(const Picture& picture) override
     {
+        shape(picture);
         if (picture.width != texture_width_ || picture.height != texture_height_) {
             auto texture = make_texture(picture.width, picture.height);
             if (!texture)
@@ -158,6 +159,20 @@ public:
                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     reshow = true;
                 break;
+            case SDL_MOUSEMOTION:
+                point(events, e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) ? 1 : 0);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    point(events, e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
+                break;
+            case SDL_MOUSEWHEEL: {
+                const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (steps != 0)
+                    events.push_back({Event::Kind::wheel, {}, pointer_.x, pointer_.y, buttons_, steps});
+                break;
+            }
             case SDL_KEYDOWN:
                 if (is_alt_enter(e.key.keysym)) {
                     if (!e.key.repeat)
@@ -179,6 +194,56 @@ public:
     bool has_keyboard() const override { return true; }
 
 private:
+    // A point of the window, as SDL reports the pointer (in the renderer's
+    // logical size, which the picture fills), as a pixel of the picture.
+    SDL_Point to_picture(int x, int y) const
+    {
+        int lw = 0, lh = 0;
+        SDL_RenderGetLogicalSize(renderer_.get(), &lw, &lh);
+        if (lw <= 0 || lh <= 0)
+            return {x, y};
+        auto scale = [](int v, int to, int from) {
+            const int64_t n = int64_t(v) * to;
+            return int(n >= 0 ? n / from : -((-n + from - 1) / from));
+        };
+        return {scale(x, texture_width_, lw), scale(y, texture_height_, lh)};
+    }
+
+    void point(std::vector<Event>& events, int x, int y, int buttons)
+    {
+        pointer_ = to_picture(x, y);
+        buttons_ = buttons;
+        events.push_back({Event::Kind::pointer, {}, pointer_.x, pointer_.y, buttons});
+    }
+
+    // The picture's shape: the window takes it (keeping its height, within
+    // the screen), and shows the pointer when the program reads it.
+    void shape(const Picture& picture)
+    {
+        if (picture.pointer != pointer_shown_) {
+            pointer_shown_ = picture.pointer;
+            SDL_ShowCursor(pointer_shown_ ? SDL_ENABLE : SDL_DISABLE);
+        }
+        if (picture.aspect_width == aspect_width_ && picture.aspect_height == aspect_height_)
+            return;
+        aspect_width_ = picture.aspect_width;
+        aspect_height_ = picture.aspect_height;
+        SDL_RenderSetLogicalSize(renderer_.get(), logical_height * aspect_width_ / aspect_height_, logical_height);
+        if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))
+            return;
+        SDL_Rect usable{0, 0, 1 << 14, 1 << 14};
+        SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_.get()), &usable);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_.get(), &w, &h);
+        w = h * aspect_width_ / aspect_height_;
+        if (w > usable.w) {
+            w = usable.w;
+            h = w * aspect_height_ / aspect_width_;
+        }
+        SDL_SetWindowSize(window_.get(), w, h);
+        SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+
     std::unique_ptr<SDL_Texture, DestroyTexture> make_texture(int w, int h)
     {
         std::unique_ptr<SDL_Texture, DestroyTexture> t(
@@ -216,6 +281,10 @@ private:
     std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;
     std::unique_ptr<SDL_Texture, DestroyTexture> texture_;
     int texture_width_ = 0, texture_height_ = 0;
+    int aspect_width_ = 4, aspect_height_ = 3;
+    bool pointer_shown_ = false;
+    SDL_Point pointer_{0, 0};
+    int buttons_ = 0;
 };
 
 }  // namespace

@@ -13,7 +13,8 @@
 struct FakeTarget final : Target {
     struct Shown {
         bool text;
-        raster::Page pixels;
+        int width, height;
+        std::vector<uint8_t> pixels;
     };
     std::vector<Shown>* shown;
     std::deque<Event>* typed;
@@ -27,9 +28,8 @@ struct FakeTarget final : Target {
         ++presents;
         if (!keep)
             return;
-        Shown s{p.text, {}};
-        std::copy_n(p.pixels, s.pixels.size(), s.pixels.begin());
-        shown->push_back(s);
+        shown->push_back({p.text, p.width, p.height,
+                          std::vector<uint8_t>(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height))});
     }
     void poll(std::vector<Event>& events) override
     {

@@ -9,7 +9,8 @@
 
 namespace {
 
-int lit(const raster::Page& p)
+template <class Pixels>
+int lit(const Pixels& p)
 {
     int n = 0;
     for (auto c : p)

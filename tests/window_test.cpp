@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "pc/font.h"
 #include "run.h"
 
 namespace {
@@ -73,16 +75,17 @@ std::optional<Image> read_png(const std::string& path)
     return img;
 }
 
-// How far a picture of the window is from `frame` shown at 4:3, scaled with
-// sharp pixels and letterboxed: the pixels that differ from the source pixel
-// under them (renderers may round the borders of stretched pixels either
-// way). -1 when the frame is blank, which would prove nothing.
-long misplaced(const Image& window, const Image& frame)
+// How far a picture of the window is from `frame` shown at 4:3 (or the
+// shape given), scaled with sharp pixels and letterboxed: the pixels that
+// differ from the source pixel under them (renderers may round the borders
+// of stretched pixels either way). -1 when the frame is blank, which would
+// prove nothing.
+long misplaced(const Image& window, const Image& frame, int aspect_width = 4, int aspect_height = 3)
 {
-    int rw = window.width, rh = window.width * 3 / 4;
+    int rw = window.width, rh = window.width * aspect_height / aspect_width;
     if (rh > window.height) {
         rh = window.height;
-        rw = rh * 4 / 3;
+        rw = rh * aspect_width / aspect_height;
     }
     const int rx = (window.width - rw) / 2, ry = (window.height - rh) / 2;
     long lit = 0, bad = 0;
@@ -142,7 +145,9 @@ class Live {
 public:
     // quiet_input: standard input is a pipe that stays open and says nothing.
     // display: another X display than the test's own.
-    explicit Live(bool quiet_input = false, const std::string& display = "") : dir_(temp_dir())
+    // args: the program's options.
+    explicit Live(bool quiet_input = false, const std::string& display = "", std::vector<std::string> args = {})
+        : dir_(temp_dir())
     {
         int quiet[2] = {-1, -1};
         if (quiet_input && pipe(quiet) != 0)
@@ -163,7 +168,10 @@ public:
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             if (!display.empty())
                 setenv("DISPLAY", display.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(vantrel.c_str()), nullptr};
+            std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
             execv(vantrel.c_str(), argv.data());
             _exit(127);
         }
@@ -221,12 +229,13 @@ public:
         return read_png(path);
     }
 
-    // Waits until the window shows `frame`; how long that took.
-    std::optional<milliseconds> shows(const Image& frame, milliseconds limit)
+    // Waits until the window shows `frame` (at 4:3, or the shape given); how long that took.
+    std::optional<milliseconds> shows(const Image& frame, milliseconds limit, int aspect_width = 4,
+                                      int aspect_height = 3)
     {
         const auto from = clock_type::now();
         while (clock_type::now() - from < limit) {
-            if (auto p = picture(); p && misplaced(*p, frame) == 0)
+            if (auto p = picture(); p && misplaced(*p, frame, aspect_width, aspect_height) == 0)
                 return std::chrono::duration_cast<milliseconds>(clock_type::now() - from);
             std::this_thread::sleep_for(milliseconds(50));
         }
@@ -392,6 +401,83 @@ TEST_F(Window, ClosingTheWindowWhileTheTitleReadsAQuietPipeEndsTheRun)
     std::this_thread::sleep_for(milliseconds(300));
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(2000)), 0);
+    EXPECT_EQ(v.err(), "");
+}
+
+// Text of explore mode's panel (beside the page) in a picture it kept, read
+// with the font it was written in: `count` cells from a column of a row.
+std::string panel_text(const Image& picture, int column, int row, int count)
+{
+    std::string text;
+    if (picture.width != 1280)
+        return text;
+    for (int col = column; col < column + count; ++col) {
+        font::Glyph cell{};
+        for (int y = 0; y < font::cell_height; ++y)
+            for (int x = 0; x < font::cell_width; ++x) {
+                const uint8_t* p = picture.at(640 + col * font::cell_width + x, row * font::cell_height + y);
+                if (p[0] || p[1] || p[2])
+                    cell[std::size_t(y)] |= uint8_t(0x80 >> x);
+            }
+        const auto g = std::find(font::ascii.begin(), font::ascii.end(), cell);
+        text += g == font::ascii.end() ? '?' : char(' ' + (g - font::ascii.begin()));
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string newest_picture(const std::string& dir)
+{
+    std::string newest;
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06d.png", n);
+        if (access((dir + name).c_str(), F_OK) != 0)
+            return newest;
+        newest = dir + name;
+    }
+}
+
+TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
+{
+    const std::string dir = temp_dir(), frames = dir + "/frames";
+    Live v(false, "", {"--explore", "--frames", frames});
+    ASSERT_NE(v.window(), "") << v.err();
+    // The picture as the program drew it last, and theta as its panel says.
+    auto latest = [&] { return read_png(newest_picture(frames)).value_or(Image{}); };
+    auto theta = [](const Image& i) { return panel_text(i, 26, 4, 14); };
+    // The first scene's pyramid with the eye where that scene starts: theta 2.
+    const auto until = clock_type::now() + milliseconds(5000);
+    while (theta(latest()) != " 2" && clock_type::now() < until)
+        std::this_thread::sleep_for(milliseconds(20));
+    const Image start = latest();
+    ASSERT_EQ(theta(start), " 2");
+    ASSERT_TRUE(v.shows(start, milliseconds(5000), 8, 3)) << "the window does not show explore mode";
+    // The window took the picture's shape, the page with its panel beside it.
+    auto first = v.picture();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width * 3, first->height * 8) << first->width << "x" << first->height;
+
+    // A drag of a sixth of the window's width to the right, over the page:
+    // as many pixels of the picture, half a degree of theta each, backwards.
+    const int x0 = first->width / 4, y0 = first->height / 2, dx = first->width / 6;
+    const int picture_dx = dx * 1280 / first->width;
+    shell("xdotool mousemove --window " + v.window() + " " + std::to_string(x0) + " " + std::to_string(y0) +
+          " mousedown 1 mousemove --window " + v.window() + " " + std::to_string(x0 + dx) + " " +
+          std::to_string(y0 + 1) + " mouseup 1");
+    const auto turned = clock_type::now() + milliseconds(5000);
+    while (theta(latest()) == " 2" && clock_type::now() < turned)
+        std::this_thread::sleep_for(milliseconds(20));
+    const Image drawn = latest();
+    const std::string now = theta(drawn);
+    ASSERT_NE(now, " 2") << "the drag did not turn the eye";
+    const float expected = std::fmod(2.0f - float(picture_dx) * 0.5f + 360.0f, 360.0f);
+    EXPECT_NEAR(std::stof(now), expected, 0.51) << "the drag turned the eye to theta " << now;
+    // And the window shows the picture the program drew for it.
+    EXPECT_TRUE(v.shows(drawn, milliseconds(5000), 8, 3)) << "the window does not show the turned eye";
+    EXPECT_GT(misplaced(*v.picture(), start, 8, 3), 0) << "the comparison sees nothing";
+
+    v.type("Escape");
+    EXPECT_EQ(v.ended(milliseconds(3000)), 0);
     EXPECT_EQ(v.err(), "");
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pc/graphics.h"
+#include "pc/points.h"
 #include "view/viewing.h"
 
 int16_t to_pixel(float p)
@@ -25,8 +26,22 @@ struct Pixel {
     int16_t x, y;
 };
 
-Pixel project(float xw, float yw, float zw)
+// For a learner's trace: the point once more through the pipeline, each
+// stage reported as it was stored. Kept out of the way of the drawing, which
+// without the trace does what it always did.
+[[gnu::cold, gnu::noinline]] void trace(const char* operation, float xw, float yw, float zw)
 {
+    float xe, ye, ze, XX, YY;
+    viewing(xw, yw, zw, &xe, &ye, &ze);
+    projection(xe, ye, ze, &XX, &YY);
+    pc::trace_point({operation, {v11, v12, v13, v21, v22, v23, v32, v33, v43, d, c1, c2}, {xw, yw, zw},
+                     {xe, ye, ze}, {XX, YY}, {to_pixel(XX), to_pixel(YY)}});
+}
+
+Pixel project(const char* operation, float xw, float yw, float zw)
+{
+    if (pc::points_traced) [[unlikely]]  // a trace of every point is kept
+        trace(operation, xw, yw, zw);
     float xe, ye, ze, XX, YY;
     viewing(xw, yw, zw, &xe, &ye, &ze);
     projection(xe, ye, ze, &XX, &YY);
@@ -37,19 +52,19 @@ Pixel project(float xw, float yw, float zw)
 
 void moveto_3d(float xw, float yw, float zw)
 {
-    Pixel p = project(xw, yw, zw);
+    Pixel p = project("moveto", xw, yw, zw);
     pc::moveto(p.x, p.y);
 }
 
 void lineto_3d(float xw, float yw, float zw)
 {
-    Pixel p = project(xw, yw, zw);
+    Pixel p = project("lineto", xw, yw, zw);
     pc::lineto(p.x, p.y);
 }
 
 void putpixel_3d(float xw, float yw, float zw, int color)
 {
-    Pixel p = project(xw, yw, zw);
+    Pixel p = project("putpixel", xw, yw, zw);
     pc::putpixel(p.x, p.y, color);
 }
 
