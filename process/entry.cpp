@@ -67,7 +67,7 @@ bool open_outputs(const Options& o, Setup& setup)
 // does, the headless one stands in and graphics fail when they are opened.
 const Display* open_display(const Options& o, Setup& setup)
 {
-    const DisplaySettings settings;
+    const DisplaySettings& settings = o.settings;
     std::string why;
     if (o.display) {
         setup.target = o.display->open(settings, why);

@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::vector<ScriptedKey>> script;
     std::string trace_points;          // empty: none
     bool explore = false;              // explore mode instead of the show
+    DisplaySettings settings;
     bool help = false;
     bool version = false;
 };

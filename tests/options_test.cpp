@@ -39,6 +39,9 @@ TEST(Options, ValuesAreTaken)
     EXPECT_EQ((*o.script)[3].key.ascii, ':');
     EXPECT_EQ(*std::get<Options>(parse({"--speed", "max"})).speed, 0);
     EXPECT_TRUE(std::get<Options>(parse({"--keys", ""})).script);
+    EXPECT_EQ(std::get<Options>(parse({})).settings.terminal_graphics, TerminalGraphics::automatic);
+    EXPECT_EQ(std::get<Options>(parse({"--tty-graphics", "kitty"})).settings.terminal_graphics, TerminalGraphics::kitty);
+    EXPECT_EQ(std::get<Options>(parse({"--tty-graphics=ascii"})).settings.terminal_graphics, TerminalGraphics::ascii);
 }
 
 // The pace is read as C writes a number, whatever the locale, and nothing else.
@@ -72,6 +75,8 @@ TEST(Options, BadInputIsNamed)
         {{"--keys", "-1:a"}, "--keys: bad key \"-1:a\": N must be a whole number, 0 or more"},
         {{"--keys", "1:a,"}, "--keys: bad key \"\": expected N:KEY"},
         {{"--window", "--tty"}, "choose one of --window, --tty and --headless"},
+        {{"--tty-graphics", "vt100"}, "--tty-graphics takes auto, sixel, kitty, braille or ascii, not \"vt100\""},
+        {{"--tty-graphics"}, "option --tty-graphics needs a value"},
     };
     for (const auto& row : table) {
         auto r = parse(row.args);

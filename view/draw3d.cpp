@@ -12,8 +12,10 @@ int16_t to_pixel(float p)
     // keep the low word. A value it could not convert (NaN, infinity, or
     // beyond the 64-bit range) came out as the "integer indefinite"
     // 0x8000000000000000, whose low word is 0; we give the same.
+    // The conversion to an integer truncates toward zero; a value converts
+    // when its truncation lies in the 64-bit range.
     constexpr double limit = 9223372036854775808.0;  // 2^63
-    double t = std::trunc(double(p));
+    const double t = double(p);
     if (!(t >= -limit && t < limit))
         return 0;
     auto wide = static_cast<int64_t>(t);
