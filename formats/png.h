@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "screen/picture.h"
@@ -12,3 +13,9 @@
 // appended to `out`. Every pixel must be a colour below `colours`. False when
 // the encoder failed (out of memory).
 bool encode_png(const Picture& picture, int colours, std::vector<uint8_t>& out, int factor = 1);
+
+// `width` × `height` numbers into `colours` (1 to 256 of them; the fewer,
+// the fewer bits a pixel), row by row, appended to `out`: the pictures at
+// 4:3, whose colours are numbered as they come. False as above.
+bool encode_png(int width, int height, const uint8_t* pixels, std::span<const raster::Rgb> colours,
+                std::vector<uint8_t>& out);

@@ -6,13 +6,13 @@
 #include "outputs/points.h"
 #include "outputs/record.h"
 
-std::unique_ptr<Sink> open_frames(const std::string&, std::string& why)
+std::unique_ptr<Sink> open_frames(const std::string&, aspect::Aspect, std::string& why)
 {
     why = "this build writes no pictures";
     return nullptr;
 }
 
-std::unique_ptr<Sink> open_recording(const std::string&, double, std::string& why)
+std::unique_ptr<Sink> open_recording(const std::string&, double, aspect::Aspect, std::string& why)
 {
     why = "this build makes no recordings";
     return nullptr;

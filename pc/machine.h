@@ -91,10 +91,10 @@ public:
     }
 
     // Graphics: ends the run through the failure path unless graphics are open.
-    void require_graphics(const char* operation)
+    void require_graphics()
     {
         if (!opened_)
-            graphics_not_open(operation);
+            graphics_not_open();
     }
     bool open_graphics();  // false when they cannot open
     void close_graphics();
@@ -146,7 +146,7 @@ public:
     bool finish();
 
 private:
-    [[noreturn, gnu::cold]] void graphics_not_open(const char* operation);
+    [[noreturn, gnu::cold]] void graphics_not_open();
     Picture picture();
     void keep_pointer(const Event& e);
     void present();

@@ -120,7 +120,8 @@ long misplaced(const Image& window, const Image& frame, int aspect_width = 4, in
     return lit == 0 ? -1 : bad;
 }
 
-// The pictures of a headless run, which the window must show as they are.
+// The pictures of a headless run in the page's own pixels, which the window
+// must show as they are.
 const Image& headless_frame(int n)
 {
     static std::string dir;
@@ -129,7 +130,7 @@ const Image& headless_frame(int n)
         // Standard output on the screen, as in the window runs, so that the
         // text screen holds the title.
         dir = temp_dir();
-        EXPECT_EQ(std::system((vantrel + " --headless --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system((vantrel + " --headless --aspect square --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
     }
     if (!frames.count(n)) {
         char name[32];
@@ -440,7 +441,7 @@ std::string newest_picture(const std::string& dir)
 TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
 {
     const std::string dir = temp_dir(), frames = dir + "/frames";
-    Live v(false, "", {"--explore", "--frames", frames});
+    Live v(false, "", {"--explore", "--aspect", "square", "--frames", frames});
     ASSERT_NE(v.window(), "") << v.err();
     // The picture as the program drew it last, and theta as its panel says.
     auto latest = [&] { return read_png(newest_picture(frames)).value_or(Image{}); };
