@@ -86,10 +86,9 @@ public:
     {
     }
 
-    void frame(const Picture& picture, int64_t refresh) override
+    void frame(const Picture& shown, int64_t refresh) override
     {
-        if (picture.width != W || picture.height != H)
-            return;
+        const Picture picture = fitted(shown);
         const bool same = std::equal(pending_.begin(), pending_.end(), picture.pixels);
         if (!started_) {
             started_ = true;
@@ -123,6 +122,19 @@ public:
     }
 
 private:
+    // The film is the page's size: a picture of another (the text screen)
+    // is fitted to it, each pixel the one under its centre.
+    Picture fitted(const Picture& picture)
+    {
+        if (picture.width == W && picture.height == H)
+            return picture;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                fitted_[std::size_t(y) * W + std::size_t(x)] =
+                    picture.at((2 * x + 1) * picture.width / (2 * W), (2 * y + 1) * picture.height / (2 * H));
+        return page_picture(fitted_, *picture.palette, picture.text);
+    }
+
     // The film's time, in whole hundredths, when the picture of `refresh` appears.
     int64_t at(int64_t refresh) const { return std::llround(double(refresh - first_) * per_refresh_); }
 
@@ -232,6 +244,7 @@ private:
     int64_t written_ = 0;   // the film's time where the pending picture begins
     raster::Palette palette_{};  // the film's colours
     raster::Page pending_{};
+    raster::Page fitted_{};
 
     // What a viewer shows after the held frame, which waits for its delay to be final.
     raster::Page canvas_{};

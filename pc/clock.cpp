@@ -63,6 +63,12 @@ int64_t Pacer::waited(Seconds began, int64_t refresh)
     return reached > double(refresh) ? int64_t(reached) : refresh;
 }
 
+void Pacer::shift(Seconds wall)
+{
+    if (paced())
+        anchor_ += wall;
+}
+
 void Pacer::skip(int64_t refreshes)
 {
     if (paced())

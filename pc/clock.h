@@ -67,6 +67,8 @@ public:
     int64_t waited(Seconds began, int64_t refresh);
     // A jump of virtual time that is not slept (a wait at the end of input).
     void skip(int64_t refreshes);
+    // Wall time that is no part of the run (a pause): the schedule moves on by it.
+    void shift(Seconds wall);
 
 private:
     TimeSource& time_;

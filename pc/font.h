@@ -1,4 +1,6 @@
-// The 8 × 14 glyphs of the text screen (Terminus, from the system's console fonts).
+// The 8 × 16 glyphs of the text screen, as the VGA's character generator
+// held them: code page 437, from the system's console fonts (by default
+// Uni2-VGA16, the VGA's own typeface; VANTREL_FONT chooses another).
 #pragma once
 
 #include <array>
@@ -6,13 +8,13 @@
 
 namespace font {
 
-inline constexpr int cell_width = 8;
-inline constexpr int cell_height = 14;
+inline constexpr int glyph_width = 8;
+inline constexpr int glyph_height = 16;
 
 // Rows top to bottom, the leftmost pixel in the high bit.
-using Glyph = std::array<uint8_t, cell_height>;
+using Glyph = std::array<uint8_t, glyph_height>;
 
-// The printable ASCII characters, ' ' to '~'.
-extern const std::array<Glyph, 95> ascii;
+// Every character of code page 437; blank where the font has no glyph.
+extern const std::array<Glyph, 256> cp437;
 
 }  // namespace font

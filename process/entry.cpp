@@ -8,6 +8,7 @@
 
 #include "app/main.h"
 #include "outputs/frames.h"
+#include "outputs/print_screen.h"
 #include "outputs/record.h"
 #include "outputs/trace.h"
 #include "pc/machine.h"
@@ -62,7 +63,7 @@ bool open_outputs(const Options& o, Setup& setup)
 // does, the headless one stands in and graphics fail when they are opened.
 const Display* open_display(const Options& o, Setup& setup)
 {
-    const DisplaySettings settings;
+    const DisplaySettings& settings = o.settings;
     std::string why;
     if (o.display) {
         setup.target = o.display->open(settings, why);
@@ -120,20 +121,28 @@ int main(int argc, char** argv)
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.
     setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);
+    setup.hold_last_picture = shown && shown->closes;
+    setup.print_screen = [](const Picture& picture) {
+        std::fprintf(stderr, "vantrel: %s\n", print_screen(picture).c_str());
+    };
 
     catch_signals();
     install(std::make_unique<Machine>(std::move(setup)));
     int result = status::ended;
+    bool came_to_its_end = false;
     try {
         app::main();
+        came_to_its_end = true;
     } catch (const Exit& e) {
         result = e.status;
     }
     try {
         // What was asked to be kept and could not be is a failure of the run.
-        if (!machine().finish() && result == status::ended)
+        if (!machine().finish(came_to_its_end) && result == status::ended)
             result = status::output_failed;
-    } catch (const Exit&) {
+    } catch (const Exit& e) {
+        if (result == status::ended)
+            result = e.status;  // a signal while the last picture was held up
     }
     install(nullptr);
     return result;

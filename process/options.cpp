@@ -6,6 +6,10 @@
 namespace {
 
 const OptionHelp other_options[] = {
+    {"--fullscreen", "", "start the window fullscreen (Alt+Enter switches between the two)"},
+    {"--scale", "MODE", "how the window scales the picture to 4:3: sharp (whole multiples with sharp pixels, "
+                        "then smoothly to the exact size; the default), nearest, or integer (whole multiples "
+                        "only, with black bars)"},
     {"--speed", "X", "pace of the animation: 1 is the PC's, 2 twice as fast, max as fast as it goes"},
     {"--keys", "SCRIPT", "a scripted keyboard: N:KEY,... presses KEY just before the N-th key test "
                          "(0: at start); KEY is a character or Esc, Enter, Space, Tab, Backspace, Up, "
@@ -42,6 +46,18 @@ std::optional<double> parse_speed(std::string_view s)
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v <= 0)
         return std::nullopt;
     return v;
+}
+
+std::optional<DisplaySettings::Scale> parse_scale(std::string_view s)
+{
+    using Scale = DisplaySettings::Scale;
+    if (s == "sharp")
+        return Scale::sharp;
+    if (s == "nearest")
+        return Scale::nearest;
+    if (s == "integer")
+        return Scale::integer;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -101,6 +117,13 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
         } else if (const Display* d = display_for(arg)) {
             ++chosen;
             o.display = d;
+        } else if (arg == "--fullscreen") {
+            o.settings.fullscreen = true;
+        } else if (arg == "--scale") {
+            auto scale = parse_scale(value);
+            if (!scale)
+                return "--scale takes sharp, nearest or integer, not \"" + std::string(value) + "\"";
+            o.settings.scale = *scale;
         } else if (arg == "--speed") {
             o.speed = parse_speed(value);
             if (!o.speed)

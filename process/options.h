@@ -13,6 +13,7 @@
 
 struct Options {
     const Display* display = nullptr;  // null: the first that opens
+    DisplaySettings settings;
     std::optional<double> speed;       // 0 means as fast as the machine goes
     std::string trace;                 // empty: none
     std::string frames;

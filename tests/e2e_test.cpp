@@ -273,10 +273,11 @@ TEST(Frames, AKeyDuringTheFirstFrameShowsNoneOfTheScene)
     std::string dir = temp_dir();
     // Each scene ends after its first pass; none of their frames is shown,
     // and the title goes as soon as it came: the first scene's circle, then
-    // empty pages and an empty text screen (the lines went to the pipe).
+    // empty pages and the text screen, empty but for its cursor (the lines
+    // went to the pipe).
     RunResult r = run(vantrel, {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e", "--frames", dir});
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(count_files(dir), 2);
+    EXPECT_EQ(count_files(dir), 3);
 }
 
 TEST(Frames, AFolderWithPicturesOfAnEarlierRunIsRefused)
@@ -286,7 +287,7 @@ TEST(Frames, AFolderWithPicturesOfAnEarlierRunIsRefused)
     RunResult again = run(vantrel, {"--headless", "--frames", dir});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("holds the pictures of an earlier run"), std::string::npos) << again.err;
-    EXPECT_EQ(count_files(dir), 2);
+    EXPECT_EQ(count_files(dir), 3);
 }
 
 TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
@@ -390,8 +391,17 @@ TEST(Recording, TheWholeDemonstrationAsAViewerPlaysIt)
         ASSERT_EQ(run(gifsicle, {"--unoptimize", film, "#" + std::to_string(held[k]), "-o", one}).status, 0);
         RunResult from_gif = run(convert, {one, "rgb:-"});
         RunResult from_png = run(convert, {dir + "/frames/" + pictures[k] + ".png", "rgb:-"});
-        ASSERT_EQ(from_png.out.size(), 640u * 350 * 3);
-        EXPECT_TRUE(from_gif.out == from_png.out);
+        std::string want = from_png.out;
+        if (want.size() == 720u * 400 * 3) {
+            // The film has the page's size: the text screen is fitted to it,
+            // each pixel the one under its centre.
+            want.clear();
+            for (int y = 0; y < 350; ++y)
+                for (int x = 0; x < 640; ++x)
+                    want += from_png.out.substr(std::size_t(((2 * y + 1) * 400 / 700 * 720 + (2 * x + 1) * 720 / 1280) * 3), 3);
+        }
+        ASSERT_EQ(want.size(), 640u * 350 * 3);
+        EXPECT_TRUE(from_gif.out == want);
     }
     // The title really is on the first picture.
     const std::string& first = run(convert, {dir + "/frames/000001.png", "rgb:-"}).out;

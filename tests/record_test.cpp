@@ -211,11 +211,19 @@ TEST(Recording, TheTextScreenIsRecordedAsShown)
     TextScreen text;
     text.write_line("Thanks");
     Film film;
-    raster::Page expected{};
-    text.render(expected);
-    film.sink->frame(page_picture(expected, raster::default_palette, true), 5);
+    TextScreen::Pixels shown{};
+    text.render(shown);
+    film.sink->frame({TextScreen::width, TextScreen::height, shown.data(), &raster::default_palette, true}, 5);
     Decoded d = film.end(5);
+    // The film has the page's size; the text screen is fitted to it.
+    raster::Page expected{};
+    for (int y = 0; y < raster::height; ++y)
+        for (int x = 0; x < raster::width; ++x)
+            expected[std::size_t(y * raster::width + x)] =
+                shown[std::size_t((2 * y + 1) * TextScreen::height / (2 * raster::height) * TextScreen::width +
+                                  (2 * x + 1) * TextScreen::width / (2 * raster::width))];
     EXPECT_EQ(d.last, expected);
+    EXPECT_GT(std::count(expected.begin(), expected.end(), TextScreen::foreground), 50);
     ASSERT_EQ(d.frames.size(), 1u);
     EXPECT_EQ(d.frames[0].delay, 100);
 }
