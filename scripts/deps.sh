@@ -3,10 +3,10 @@
 # Vantrel needs, when any are missing. Uses sudo when not run as root.
 set -euo pipefail
 
-build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-dev libgif-dev
+build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-dev libx11-dev libgif-dev
        console-setup-linux)
-tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev tmux gifsicle groff-base
-       time x11-apps bc procps)  # the last three for bench/window_bench.sh
+tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox x11-utils tmux gifsicle
+       groff-base time x11-apps bc procps)  # the last three for bench/window_bench.sh
 
 want=("${build[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${tests[@]}")

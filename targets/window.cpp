@@ -1,9 +1,11 @@
-// The window display, on SDL2: the 640 × 350 picture on a 4:3 screen, as
-// that mode filled a PC's monitor, and the window's keys as the PC's.
+// The window display, on SDL2: the picture on a 4:3 screen, as both the
+// 640 × 350 graphics mode and the 720 × 400 text mode filled a PC's
+// monitor, and the window's keys as the PC's.
 // Built as a module of its own (see window_loader.cpp), so that SDL and the
 // fifty libraries it brings are loaded only when a window is wanted.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -12,12 +14,12 @@
 
 #include "screen/target.h"
 #include "targets/window_keys.h"
+#include "targets/window_x11.h"
 
 namespace {
 
-// The shape of the monitor the 350-line mode was stretched to fill.
-constexpr int logical_width = 640;
-constexpr int logical_height = 480;
+// The largest a window opens at: twice the monitor's 640 × 480.
+constexpr int widest = 1280;
 
 struct DestroyWindow {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -28,6 +30,7 @@ struct DestroyRenderer {
 struct DestroyTexture {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
+using Texture = std::unique_ptr<SDL_Texture, DestroyTexture>;
 
 // SDL's video for as long as this lives.
 class Video {
@@ -60,42 +63,49 @@ extern "C" void end_without_the_window()
     std::_Exit(1);
 }
 
-// Twice the logical size where the screen has room for it, else the
-// largest 4:3 size that fits.
-SDL_Point initial_size()
+// The largest 4:3 area of whole pixels in `w` × `h`, centred. Both modes
+// filled the same 4:3 monitor, whatever their own pixels.
+SDL_Rect four_three(int w, int h)
 {
-    SDL_Rect usable{0, 0, 2 * logical_width, 2 * logical_height};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    int w = 2 * logical_width;
-    if (w > usable.w)
-        w = usable.w;
-    if (w * 3 / 4 > usable.h)
-        w = usable.h * 4 / 3;
-    w -= w % 4;
-    return {w, w * 3 / 4};
+    int aw = w, ah = w * 3 / 4;
+    if (ah > h) {
+        ah = h;
+        aw = h * 4 / 3;
+    }
+    return {(w - aw) / 2, (h - ah) / 2, aw, ah};
+}
+
+// The largest 4:3 window, at most `widest` across, whose frame fits in
+// `room`; its width a multiple of 4, so that it is 4:3 exactly.
+SDL_Rect fitted(const SDL_Rect& room, const window_x11::Frame& frame)
+{
+    int w = std::min({widest, room.w - frame.left - frame.right, (room.h - frame.top - frame.bottom) * 4 / 3});
+    w = std::max(w - w % 4, 160);
+    const int h = w * 3 / 4;
+    // The frame in the middle of the room.
+    return {room.x + (room.w - (w + frame.left + frame.right)) / 2 + frame.left,
+            room.y + (room.h - (h + frame.top + frame.bottom)) / 2 + frame.top, w, h};
 }
 
 class Window final : public Target {
 public:
     // `where`: the display asked for, to name it when it cannot be reached.
-    Window(std::string& why, const std::string& where)
+    Window(const DisplaySettings& settings, std::string& why, const std::string& where) : scale_(settings.scale)
     {
         if (!video_.ok()) {
             why = "no display can be reached" + (where.empty() ? "" : " at " + where) + " (" + SDL_GetError() + ")";
             return;
         }
-        const SDL_Point size = initial_size();
-        window_.reset(SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        // Hidden until it has its size: the size depends on the frame the
+        // window manager puts around it.
+        window_.reset(SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
         // The refresh schedule is kept above: presents must not wait for
         // the display's own vertical sync, whatever its rate.
         if (window_)
             renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-        if (renderer_) {
-            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-            SDL_RenderSetLogicalSize(renderer_.get(), logical_width, logical_height);
+        if (renderer_)
             texture_ = make_texture(raster::width, raster::height);
-        }
         if (!texture_) {
             why = std::string("cannot open a window (") + SDL_GetError() + ")";
             return;
@@ -103,6 +113,10 @@ public:
         static const bool registered = std::atexit(end_without_the_window) == 0;
         (void)registered;
         window_open = true;
+        // Without a window manager nobody makes a window fullscreen: it is
+        // done here, by covering the display.
+        managed_ = window_x11::managed(window_.get());
+        place(settings.fullscreen);
         // Keys are read as keys, never as composed text.
         SDL_StopTextInput();
         SDL_ShowCursor(SDL_DISABLE);
@@ -158,13 +172,24 @@ public:
                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     reshow = true;
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+                reshow = true;
+                break;
             case SDL_KEYDOWN:
                 if (is_alt_enter(e.key.keysym)) {
                     if (!e.key.repeat)
                         toggle_fullscreen();
+                } else if (e.key.keysym.sym == SDLK_PAUSE || e.key.keysym.sym == SDLK_PRINTSCREEN) {
+                    // The BIOS's keys, not the program's; held down they act once.
+                    if (!e.key.repeat)
+                        events.push_back({e.key.keysym.sym == SDLK_PAUSE ? Event::Kind::pause
+                                                                         : Event::Kind::print_screen});
                 } else if (auto k = window_keys::pc_key(e.key.keysym.sym, e.key.keysym.mod)) {
                     events.push_back({Event::Kind::key, *k});
                 }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                events.push_back(pointer(e.button.x, e.button.y));
                 break;
             default:
                 break;
@@ -179,15 +204,50 @@ public:
     bool has_keyboard() const override { return true; }
 
 private:
-    std::unique_ptr<SDL_Texture, DestroyTexture> make_texture(int w, int h)
+    Texture make_texture(int w, int h)
     {
-        std::unique_ptr<SDL_Texture, DestroyTexture> t(
-            SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
+        Texture t(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
         if (t) {
+            SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeNearest);
             texture_width_ = w;
             texture_height_ = h;
         }
         return t;
+    }
+
+    // Its first size and place: the largest 4:3 window whose frame fits in
+    // the display's usable area, or the whole display.
+    void place(bool fullscreen)
+    {
+        const int display = std::max(SDL_GetWindowDisplayIndex(window_.get()), 0);
+        SDL_Rect room{0, 0, widest, widest * 3 / 4};
+        if (SDL_GetDisplayUsableBounds(display, &room) != 0)
+            SDL_GetDisplayBounds(display, &room);
+        window_x11::Frame frame;
+        const bool framed = window_x11::frame_before_shown(window_.get(), frame);
+        windowed_ = fitted(room, frame);
+        SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_.get(), windowed_.x - frame.left, windowed_.y - frame.top);
+        if (fullscreen && managed_)
+            SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowWindow(window_.get());
+        if (fullscreen && !managed_)
+            cover_display(true);
+        // A window manager that did not say its frame beforehand shows it now.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (managed_ && !framed && !fullscreen) {
+            const Uint32 until = SDL_GetTicks() + 500;
+            while (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) == 0 && top == 0 &&
+                   !SDL_TICKS_PASSED(SDL_GetTicks(), until)) {
+                SDL_PumpEvents();
+                SDL_Delay(5);
+            }
+            if (top + left + bottom + right > 0) {
+                windowed_ = fitted(room, {left, right, top, bottom});
+                SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+                SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+            }
+        }
     }
 
     static bool is_alt_enter(const SDL_Keysym& k)
@@ -197,32 +257,125 @@ private:
 
     void toggle_fullscreen()
     {
-        const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
-        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!managed_) {
+            cover_display(!covering_);
+        } else {
+            const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
+            SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
         show();
     }
 
-    // The texture as it stands, letterboxed in the window.
+    // Fullscreen without a window manager: the window itself covers the
+    // display, and goes back to where it was. (Asked of SDL, the window
+    // would stay as it was while SDL took it to be the display's size.)
+    void cover_display(bool cover)
+    {
+        if (cover == covering_)
+            return;
+        if (cover) {
+            SDL_GetWindowPosition(window_.get(), &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_.get(), &windowed_.w, &windowed_.h);
+            SDL_Rect all{};
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &all);
+            SDL_SetWindowPosition(window_.get(), all.x, all.y);
+            SDL_SetWindowSize(window_.get(), all.w, all.h);
+            SDL_RaiseWindow(window_.get());
+        } else {
+            SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+        }
+        covering_ = cover;
+    }
+
+    // Where the picture is drawn, from the renderer's own size, which is
+    // the window's in pixels whatever became of it.
+    SDL_Rect area() const
+    {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+        return four_three(w, h);
+    }
+
+    // A click, at the picture's pixel under it.
+    Event pointer(int x, int y) const
+    {
+        int ww = 1, wh = 1, ow = 1, oh = 1;
+        SDL_GetWindowSize(window_.get(), &ww, &wh);
+        SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+        const SDL_Rect a = area();
+        Event e{Event::Kind::pointer};
+        e.x = a.w > 0 ? int((int64_t(x) * ow / std::max(ww, 1) - a.x) * texture_width_ / a.w) : 0;
+        e.y = a.h > 0 ? int((int64_t(y) * oh / std::max(wh, 1) - a.y) * texture_height_ / a.h) : 0;
+        const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+        e.buttons = (held & SDL_BUTTON_LMASK ? 1 : 0) | (held & SDL_BUTTON_RMASK ? 2 : 0) |
+                    (held & SDL_BUTTON_MMASK ? 4 : 0);
+        if (e.buttons == 0)
+            e.buttons = 1;  // the press itself, whatever the button
+        return e;
+    }
+
+    // The picture as it stands, in the 4:3 area, black around it.
+    //
+    // Sharp: a whole multiple of the picture with every pixel the same size
+    // (the largest that fits, on each axis), then a smooth scale to the exact
+    // area. Each row of the page keeps one weight at any size, and in a
+    // window smaller than the page no column is dropped.
     void show()
     {
-        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-        SDL_RenderClear(renderer_.get());
-        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
-        SDL_RenderPresent(renderer_.get());
+        SDL_Renderer* r = renderer_.get();
+        const SDL_Rect a = area();
+        const int kx = std::max(a.w / texture_width_, 1), ky = std::max(a.h / texture_height_, 1);
+        const int mw = kx * texture_width_, mh = ky * texture_height_;
+        SDL_Texture* source = texture_.get();
+        SDL_Rect to = a;
+        if (scale_ == DisplaySettings::Scale::integer) {
+            to = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
+        } else if (scale_ == DisplaySettings::Scale::sharp && (mw != a.w || mh != a.h) && multiple(mw, mh)) {
+            SDL_SetRenderTarget(r, multiple_.get());
+            SDL_RenderCopy(r, texture_.get(), nullptr, nullptr);
+            SDL_SetRenderTarget(r, nullptr);
+            source = multiple_.get();
+        }
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        SDL_RenderCopy(r, source, nullptr, &to);
+        SDL_RenderPresent(r);
+    }
+
+    // The texture the whole multiple is drawn on, smoothly scaled from;
+    // false when the renderer cannot draw on a texture.
+    bool multiple(int w, int h)
+    {
+        if (multiple_ && multiple_width_ == w && multiple_height_ == h)
+            return true;
+        multiple_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+        if (!multiple_)
+            return false;
+        SDL_SetTextureScaleMode(multiple_.get(), SDL_ScaleModeLinear);
+        multiple_width_ = w;
+        multiple_height_ = h;
+        return true;
     }
 
     Video video_;
+    DisplaySettings::Scale scale_;
     std::unique_ptr<SDL_Window, DestroyWindow> window_;
     std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;
-    std::unique_ptr<SDL_Texture, DestroyTexture> texture_;
+    Texture texture_;
     int texture_width_ = 0, texture_height_ = 0;
+    Texture multiple_;
+    int multiple_width_ = 0, multiple_height_ = 0;
+    bool managed_ = true;    // a window manager looks after the window
+    bool covering_ = false;  // fullscreen without one
+    SDL_Rect windowed_{};    // where it was before it covered the display
 };
 
 }  // namespace
 
 namespace {
 
-std::unique_ptr<Target> open_sdl_window(const DisplaySettings&, std::string& why)
+std::unique_ptr<Target> open_sdl_window(const DisplaySettings& settings, std::string& why)
 {
     // Without this SDL would turn Ctrl+C into a request to close the window;
     // the program's own handlers end the run with the signal's status.
@@ -244,10 +397,10 @@ std::unique_ptr<Target> open_sdl_window(const DisplaySettings&, std::string& why
             return nullptr;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-        auto window = std::make_unique<Window>(why, where);
+        auto window = std::make_unique<Window>(settings, why, where);
         return window->opened() ? std::move(window) : nullptr;
     }
-    auto window = std::make_unique<Window>(why, "");
+    auto window = std::make_unique<Window>(settings, why, "");
     return window->opened() ? std::move(window) : nullptr;
 }
 
