@@ -85,8 +85,8 @@ TEST(Run, HelpAndVersion)
 {
     RunResult help = run(vantrel, {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--window", "--tty", "--headless", "--speed", "--keys", "--trace", "--frames",
-                               "--record", "--help", "--version"})
+    for (const char* option : {"--window", "--tty", "--headless", "--fullscreen", "--scale", "--speed", "--keys",
+                               "--trace", "--frames", "--record", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     RunResult version = run(vantrel, {"--version"});
     EXPECT_EQ(version.status, 0);

@@ -18,6 +18,8 @@ TEST(Options, NoOptionMeansTheDefaults)
     EXPECT_EQ(o.display, nullptr);
     EXPECT_FALSE(o.speed);
     EXPECT_FALSE(o.script);
+    EXPECT_EQ(o.settings.scale, DisplaySettings::Scale::sharp);
+    EXPECT_FALSE(o.settings.fullscreen);
 }
 
 TEST(Options, ValuesAreTaken)
@@ -35,6 +37,10 @@ TEST(Options, ValuesAreTaken)
     EXPECT_EQ((*o.script)[1].key, (keys::Key{0, 72}));
     EXPECT_EQ((*o.script)[3].key.ascii, ':');
     EXPECT_EQ(*std::get<Options>(parse({"--speed", "max"})).speed, 0);
+    auto looks = std::get<Options>(parse({"--fullscreen", "--scale", "integer"}));
+    EXPECT_TRUE(looks.settings.fullscreen);
+    EXPECT_EQ(looks.settings.scale, DisplaySettings::Scale::integer);
+    EXPECT_EQ(std::get<Options>(parse({"--scale=nearest"})).settings.scale, DisplaySettings::Scale::nearest);
     EXPECT_TRUE(std::get<Options>(parse({"--keys", ""})).script);
 }
 
@@ -55,6 +61,8 @@ TEST(Options, BadInputIsNamed)
         {{"--keys", "-1:a"}, "--keys: bad key \"-1:a\": N must be a whole number, 0 or more"},
         {{"--keys", "1:a,"}, "--keys: bad key \"\": expected N:KEY"},
         {{"--window", "--tty"}, "choose one of --window, --tty and --headless"},
+        {{"--scale", "smooth"}, "--scale takes sharp, nearest or integer, not \"smooth\""},
+        {{"--fullscreen=yes"}, "option --fullscreen takes no value"},
     };
     for (const auto& row : table) {
         auto r = parse(row.args);
