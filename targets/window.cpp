@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "screen/target.h"
 #include "targets/window_keys.h"
@@ -105,7 +107,8 @@ public:
         if (window_)
             renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
         if (renderer_)
-            texture_ = make_texture(raster::width, raster::height);
+            texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             raster::width, raster::height));
         if (!texture_) {
             why = std::string("cannot open a window (") + SDL_GetError() + ")";
             return;
@@ -131,28 +134,14 @@ public:
 
     void present(const Picture& picture) override
     {
-        if (picture.width != texture_width_ || picture.height != texture_height_) {
-            auto texture = make_texture(picture.width, picture.height);
-            if (!texture)
-                return;
-            texture_ = std::move(texture);
-        }
-        std::array<uint32_t, 16> rgb{};
-        for (std::size_t i = 0; i < rgb.size(); ++i) {
+        width_ = picture.width;
+        height_ = picture.height;
+        pixels_.assign(picture.pixels, picture.pixels + std::size_t(width_) * std::size_t(height_));
+        for (std::size_t i = 0; i < rgb_.size(); ++i) {
             const raster::Rgb& c = (*picture.palette)[i];
-            rgb[i] = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+            rgb_[i] = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
         }
-        void* out = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_.get(), nullptr, &out, &pitch) != 0)
-            return;
-        const uint8_t* in = picture.pixels;
-        for (int y = 0; y < picture.height; ++y, in += picture.width) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + std::ptrdiff_t(y) * pitch);
-            for (int x = 0; x < picture.width; ++x)
-                row[x] = rgb[in[x] & 15];
-        }
-        SDL_UnlockTexture(texture_.get());
+        drawn_ = false;
         show();
     }
 
@@ -172,7 +161,9 @@ public:
                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     reshow = true;
                 break;
-            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:  // the textures are gone with it
+                texture_width_ = 0;
+                drawn_ = false;
                 reshow = true;
                 break;
             case SDL_KEYDOWN:
@@ -204,17 +195,6 @@ public:
     bool has_keyboard() const override { return true; }
 
 private:
-    Texture make_texture(int w, int h)
-    {
-        Texture t(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
-        if (t) {
-            SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeNearest);
-            texture_width_ = w;
-            texture_height_ = h;
-        }
-        return t;
-    }
-
     // Its first size and place: the largest 4:3 window whose frame fits in
     // the display's usable area, or the whole display.
     void place(bool fullscreen)
@@ -305,8 +285,8 @@ private:
         SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
         const SDL_Rect a = area();
         Event e{Event::Kind::pointer};
-        e.x = a.w > 0 ? int((int64_t(x) * ow / std::max(ww, 1) - a.x) * texture_width_ / a.w) : 0;
-        e.y = a.h > 0 ? int((int64_t(y) * oh / std::max(wh, 1) - a.y) * texture_height_ / a.h) : 0;
+        e.x = a.w > 0 ? int((int64_t(x) * ow / std::max(ww, 1) - a.x) * width_ / a.w) : 0;
+        e.y = a.h > 0 ? int((int64_t(y) * oh / std::max(wh, 1) - a.y) * height_ / a.h) : 0;
         const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
         e.buttons = (held & SDL_BUTTON_LMASK ? 1 : 0) | (held & SDL_BUTTON_RMASK ? 2 : 0) |
                     (held & SDL_BUTTON_MMASK ? 4 : 0);
@@ -320,52 +300,79 @@ private:
     // Sharp: a whole multiple of the picture with every pixel the same size
     // (the largest that fits, on each axis), then a smooth scale to the exact
     // area. Each row of the page keeps one weight at any size, and in a
-    // window smaller than the page no column is dropped.
+    // window smaller than the page no column is dropped. The multiple is
+    // made here, as the picture goes into its texture: drawing it on the
+    // display's side first would cost a second pass over the whole window.
     void show()
     {
         SDL_Renderer* r = renderer_.get();
         const SDL_Rect a = area();
-        const int kx = std::max(a.w / texture_width_, 1), ky = std::max(a.h / texture_height_, 1);
-        const int mw = kx * texture_width_, mh = ky * texture_height_;
-        SDL_Texture* source = texture_.get();
+        if (width_ > 0) {
+            const int kx = std::max(a.w / width_, 1), ky = std::max(a.h / height_, 1);
+            const bool sharp = scale_ == DisplaySettings::Scale::sharp;
+            if (!drawn_ || (sharp && (kx != kx_ || ky != ky_)))
+                draw(sharp ? kx : 1, sharp ? ky : 1);
+        }
         SDL_Rect to = a;
-        if (scale_ == DisplaySettings::Scale::integer) {
+        if (scale_ == DisplaySettings::Scale::integer && width_ > 0) {
+            const int mw = std::max(a.w / width_, 1) * width_, mh = std::max(a.h / height_, 1) * height_;
             to = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
-        } else if (scale_ == DisplaySettings::Scale::sharp && (mw != a.w || mh != a.h) && multiple(mw, mh)) {
-            SDL_SetRenderTarget(r, multiple_.get());
-            SDL_RenderCopy(r, texture_.get(), nullptr, nullptr);
-            SDL_SetRenderTarget(r, nullptr);
-            source = multiple_.get();
         }
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
-        SDL_RenderCopy(r, source, nullptr, &to);
+        if (width_ > 0)
+            SDL_RenderCopy(r, texture_.get(), nullptr, &to);
         SDL_RenderPresent(r);
     }
 
-    // The texture the whole multiple is drawn on, smoothly scaled from;
-    // false when the renderer cannot draw on a texture.
-    bool multiple(int w, int h)
+    // The picture into the texture, each pixel `kx` × `ky` of it.
+    void draw(int kx, int ky)
     {
-        if (multiple_ && multiple_width_ == w && multiple_height_ == h)
-            return true;
-        multiple_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
-        if (!multiple_)
-            return false;
-        SDL_SetTextureScaleMode(multiple_.get(), SDL_ScaleModeLinear);
-        multiple_width_ = w;
-        multiple_height_ = h;
-        return true;
+        const int w = width_ * kx, h = height_ * ky;
+        if (w != texture_width_ || h != texture_height_) {
+            Texture t(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
+            if (!t)
+                return;
+            texture_ = std::move(t);
+            texture_width_ = w;
+            texture_height_ = h;
+        }
+        const bool smooth = scale_ == DisplaySettings::Scale::sharp;
+        SDL_SetTextureScaleMode(texture_.get(), smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        void* out = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_.get(), nullptr, &out, &pitch) != 0)
+            return;
+        const uint8_t* in = pixels_.data();
+        for (int y = 0; y < height_; ++y, in += width_) {
+            auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + std::ptrdiff_t(y * ky) * pitch);
+            uint32_t* row = first;
+            for (int x = 0; x < width_; ++x)
+                for (int k = 0; k < kx; ++k)
+                    *row++ = rgb_[in[x] & 15];
+            for (int k = 1; k < ky; ++k)
+                std::memcpy(reinterpret_cast<uint8_t*>(first) + std::ptrdiff_t(k) * pitch, first,
+                            std::size_t(w) * sizeof(uint32_t));
+        }
+        SDL_UnlockTexture(texture_.get());
+        kx_ = kx;
+        ky_ = ky;
+        drawn_ = true;
     }
 
     Video video_;
     DisplaySettings::Scale scale_;
     std::unique_ptr<SDL_Window, DestroyWindow> window_;
     std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;
+    // The picture last presented, kept to be drawn again at another size.
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    std::array<uint32_t, 16> rgb_{};
+    bool drawn_ = false;
+    // Its texture: the picture, or its whole multiple.
     Texture texture_;
-    int texture_width_ = 0, texture_height_ = 0;
-    Texture multiple_;
-    int multiple_width_ = 0, multiple_height_ = 0;
+    int texture_width_ = raster::width, texture_height_ = raster::height;
+    int kx_ = 1, ky_ = 1;
     bool managed_ = true;    // a window manager looks after the window
     bool covering_ = false;  // fullscreen without one
     SDL_Rect windowed_{};    // where it was before it covered the display

@@ -631,6 +631,30 @@ TEST_F(Window, StartsFullscreenWhenAskedAndAltEnterGivesTheWindow)
     }
 }
 
+TEST_F(Window, EachScaleDrawsBothModesAsItSays)
+{
+    // At 1280 × 960: sharp, the page twice over and smoothly to 960 rows;
+    // nearest, straight there; integer, 1280 × 700 (and the text screen
+    // 720 × 800) between bars.
+    for (Scale scale : {Scale::sharp, Scale::nearest, Scale::integer}) {
+        const char* name = scale == Scale::sharp ? "sharp" : scale == Scale::nearest ? "nearest" : "integer";
+        SCOPED_TRACE(name);
+        Live v({.args = {"--scale", name}});
+        ASSERT_NE(v.window(), "") << v.err();
+        EXPECT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000), scale));
+        v.type("a");
+        EXPECT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(15000), scale));
+        // Each look is its own: the others' pictures are not this one's.
+        auto p = v.picture();
+        ASSERT_TRUE(p);
+        for (Scale other : {Scale::sharp, Scale::nearest, Scale::integer}) {
+            if (other != scale) {
+                EXPECT_GT(misplaced(*p, headless_frame(show_0_last_frame), other), 0);
+            }
+        }
+    }
+}
+
 TEST_F(Window, AResizedWindowShowsThePictureAgainBetweenBlackBars)
 {
     const Image& title_page = headless_frame(title_frame);
