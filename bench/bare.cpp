@@ -34,7 +34,7 @@ inline Eye eye(float rho, float theta, float phi)
 
 inline int16_t pixel(float p)
 {
-    const double t = std::trunc(double(p));
+    const double t = double(p);
     if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
         return 0;
     return int16_t(uint16_t(uint64_t(int64_t(t)) & 0xFFFFu));

@@ -33,7 +33,9 @@ int create_next(const std::string& folder, std::string& name)
 
 std::string print_screen(const Picture& picture, const std::string& folder)
 {
-    const monitor::Image image = monitor::at_four_three(picture);
+    // At the shape it is shown at: 4:3, or explore mode's two screens side by side.
+    const monitor::Image image = monitor::at_four_three(
+        picture, monitor::height * picture.aspect_width / picture.aspect_height, monitor::height);
     std::string name;
     const int fd = create_next(folder, name);
     if (fd < 0)

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int W = raster::width, H = raster::height;
 constexpr int64_t shortest = 2;        // hundredths
 constexpr int64_t longest = 65535;     // what a frame's delay field holds
 constexpr int64_t farewell = 100;      // the last picture stays a second
@@ -33,10 +32,10 @@ struct Rect {
     bool empty() const { return right < left; }
 };
 
-// The smallest rectangle outside which `a` and `b` are equal.
-Rect changed(const raster::Page& a, const raster::Page& b)
+// The smallest rectangle outside which `a` and `b`, of W × H pixels, are equal.
+Rect changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int W, int H)
 {
-    auto row = [](const raster::Page& p, int y) { return p.data() + std::size_t(y) * W; };
+    auto row = [W](const std::vector<uint8_t>& p, int y) { return p.data() + std::size_t(y) * std::size_t(W); };
     Rect r;
     int top = 0, bottom = H - 1;
     while (top < H && std::memcmp(row(a, top), row(b, top), W) == 0)
@@ -88,12 +87,22 @@ public:
 
     void frame(const Picture& shown, int64_t refresh) override
     {
-        const Picture picture = fitted(shown);
-        const bool same = std::equal(pending_.begin(), pending_.end(), picture.pixels);
+        // The film has the size of its first picture: a page, or explore
+        // mode's page with its panel; the text screen is fitted to the page.
+        // Pictures of another size are left out.
+        const Picture picture = shown.text ? fitted(shown) : shown;
+        if (started_ && (picture.width != W || picture.height != H))
+            return;
+        const bool same = started_ && std::equal(pending_.begin(), pending_.end(), picture.pixels);
         if (!started_) {
             started_ = true;
             first_ = refresh;
             palette_ = *picture.palette;
+            W = picture.width;
+            H = picture.height;
+            pending_.assign(std::size_t(W) * std::size_t(H), 0);
+            canvas_ = pending_;
+            line_.resize(std::size_t(W));
             begin();
         } else if (same) {
             return;  // the screen did not really change: the picture just lasts longer
@@ -122,16 +131,17 @@ public:
     }
 
 private:
-    // The film is the page's size: a picture of another (the text screen)
-    // is fitted to it, each pixel the one under its centre.
+    // The text screen, in its own 720 × 400, at the page's size: each pixel
+    // the one under its centre.
     Picture fitted(const Picture& picture)
     {
-        if (picture.width == W && picture.height == H)
+        constexpr int w = raster::width, h = raster::height;
+        if (picture.width == w && picture.height == h)
             return picture;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                fitted_[std::size_t(y) * W + std::size_t(x)] =
-                    picture.at((2 * x + 1) * picture.width / (2 * W), (2 * y + 1) * picture.height / (2 * H));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                fitted_[std::size_t(y) * w + std::size_t(x)] =
+                    picture.at((2 * x + 1) * picture.width / (2 * w), (2 * y + 1) * picture.height / (2 * h));
         return page_picture(fitted_, *picture.palette, picture.text);
     }
 
@@ -164,7 +174,7 @@ private:
     {
         written_ += lasted;
         // The first frame paints the whole screen.
-        Rect r = painted_ ? changed(pending_, canvas_) : Rect{0, 0, W - 1, H - 1};
+        Rect r = painted_ ? changed(pending_, canvas_, W, H) : Rect{0, 0, W - 1, H - 1};
         painted_ = true;
         if (r.empty() && held_) {
             held_delay_ += lasted;  // back to what is already on screen
@@ -174,7 +184,7 @@ private:
         if (r.empty())
             r = {0, 0, 0, 0};  // a frame of one unchanged pixel carries the time
         for (int y = r.top; y <= r.bottom; ++y) {
-            const std::size_t at = std::size_t(y) * W + std::size_t(r.left);
+            const std::size_t at = std::size_t(y) * std::size_t(W) + std::size_t(r.left);
             std::copy_n(pending_.begin() + std::ptrdiff_t(at), r.right - r.left + 1,
                         canvas_.begin() + std::ptrdiff_t(at));
         }
@@ -211,8 +221,9 @@ private:
                   EGifPutImageDesc(gif_.get(), r.left, r.top, w, r.bottom - r.top + 1, false, nullptr) != GIF_ERROR;
         for (int y = r.top; ok && y <= r.bottom; ++y) {
             // giflib masks the line in place, so it gets a copy.
-            std::copy_n(canvas_.begin() + std::ptrdiff_t(std::size_t(y) * W + std::size_t(r.left)), w, line_);
-            ok = EGifPutLine(gif_.get(), line_, w) != GIF_ERROR;
+            std::copy_n(canvas_.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(W) + std::size_t(r.left)), w,
+                        line_.begin());
+            ok = EGifPutLine(gif_.get(), line_.data(), w) != GIF_ERROR;
         }
         if (!ok)
             fail(gif_->Error);
@@ -243,17 +254,18 @@ private:
     int64_t first_ = 0;     // the refresh of the first picture: the film's start
     int64_t written_ = 0;   // the film's time where the pending picture begins
     raster::Palette palette_{};  // the film's colours
-    raster::Page pending_{};
+    int W = 0, H = 0;            // its size
+    std::vector<uint8_t> pending_;
     raster::Page fitted_{};
 
     // What a viewer shows after the held frame, which waits for its delay to be final.
-    raster::Page canvas_{};
+    std::vector<uint8_t> canvas_;
     bool painted_ = false;
     bool held_ = false;
     Rect held_rect_;
     int64_t held_delay_ = 0;
 
-    GifPixelType line_[W];
+    std::vector<GifPixelType> line_;
 };
 
 }  // namespace

@@ -37,8 +37,8 @@ public:
         *p++ = '\n';
         std::fwrite(line, 1, std::size_t(p - line), file_);
         // Whoever follows the trace sees every call before the program
-        // waits for a key.
-        if (name == "getch")
+        // waits for a key (explore mode: for a key or the pointer).
+        if (name == "getch" || name == "wait_input")
             std::fflush(file_);
     }
 

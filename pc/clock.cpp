@@ -69,6 +69,12 @@ void Pacer::shift(Seconds wall)
         anchor_ += wall;
 }
 
+void Pacer::due_now(int64_t refresh)
+{
+    if (paced())
+        anchor_ = time_.now() - period_ * double(refresh);
+}
+
 void Pacer::skip(int64_t refreshes)
 {
     if (paced())

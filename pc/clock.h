@@ -69,6 +69,10 @@ public:
     void skip(int64_t refreshes);
     // Wall time that is no part of the run (a pause): the schedule moves on by it.
     void shift(Seconds wall);
+    // After a wait for the user: refresh r begins now, so that what the user
+    // did is shown at once, not up to a refresh later. Nobody watched the
+    // screen's phase while nothing moved on it.
+    void due_now(int64_t refresh);
 
 private:
     TimeSource& time_;

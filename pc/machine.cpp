@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include "pc/points.h"
 
 namespace {
 
@@ -39,15 +42,19 @@ Machine::Machine(Setup setup)
       pacer_(setup_.time ? *setup_.time : timing::steady_time(), setup_.speed),
       time_(setup_.time ? *setup_.time : timing::steady_time())
 {
-    for (const auto& sink : setup_.sinks)
+    for (const auto& sink : setup_.sinks) {
         if (sink->wants_calls())
             callers_.push_back(sink.get());
+        if (sink->wants_points())
+            point_keepers_.push_back(sink.get());
+    }
+    pc::points_traced = !point_keepers_.empty();
     tracing_ = !callers_.empty();
     pacer_.start();
     press_due_keys();
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() { pc::points_traced = false; }
 
 // --- graphics -------------------------------------------------------------
 
@@ -59,6 +66,7 @@ bool Machine::open_graphics()
         p.fill(0);
     graphics = true;
     opened_ = true;
+    panel_open = false;
     active = visual = 0;
     colour = 15;
     fill_colour = 15;
@@ -72,6 +80,8 @@ void Machine::close_graphics()
 {
     opened_ = false;
     graphics = false;
+    panel_open = false;
+    pointer_.clear();
     pending_flip_ = -1;
     changed_ = true;
 }
@@ -98,6 +108,16 @@ void Machine::request_flip(int page)
 // each time it changes.
 Picture Machine::picture()
 {
+    if (graphics && panel_open) {
+        constexpr int w = 2 * raster::width;
+        beside_.resize(std::size_t(w) * raster::height);
+        const uint8_t* page = pages[std::size_t(visual)].data();
+        for (std::size_t y = 0; y < std::size_t(raster::height); ++y) {
+            std::memcpy(&beside_[y * w], page + y * raster::width, raster::width);
+            std::memcpy(&beside_[y * w + raster::width], panel.data() + y * raster::width, raster::width);
+        }
+        return {w, raster::height, beside_.data(), &palette, false, 8, 3, true};
+    }
     if (graphics)
         return {raster::width, raster::height, pages[std::size_t(visual)].data(), &palette, false};
     if (!text_drawn_) {
@@ -131,6 +151,12 @@ void Machine::trace(std::string_view name, std::string_view text)
 {
     for (Sink* s : callers_)
         s->call(name, text);
+}
+
+void Machine::trace_point(const TracedPoint& point)
+{
+    for (Sink* s : point_keepers_)
+        s->point(point);
 }
 
 // Lines and clearing reach the terminal at once, pictures only at the next
@@ -246,8 +272,11 @@ void Machine::take(const Event& e)
     case Event::Kind::print_screen:
         print_screen();
         break;
-    default:
-        break;  // the pointer is nothing of the PC's
+    case Event::Kind::pointer:
+    case Event::Kind::wheel:
+        if (!paused_)
+            keep_pointer(e);
+        break;
     }
 }
 
@@ -301,6 +330,65 @@ void Machine::idle(std::chrono::milliseconds most)
     setup_.target->wait(std::min(std::max(to_next, std::chrono::milliseconds(1)), most));
 }
 
+void Machine::keep_pointer(const Event& e)
+{
+    // Only explore mode reads the pointer; the show never sees it.
+    if (!panel_open)
+        return;
+    // Moves with the same buttons held are one move to where it went last:
+    // whoever reads them redraws once a refresh, not once an event. A press
+    // or a release stays an event of its own.
+    const bool pressed_or_released = e.kind == Event::Kind::pointer && e.buttons != pointer_buttons_;
+    if (e.kind == Event::Kind::pointer)
+        pointer_buttons_ = e.buttons;
+    if (e.kind == Event::Kind::pointer && !pressed_or_released && !pointer_.empty() &&
+        pointer_.back().kind == Event::Kind::pointer && !last_kept_pressed_) {
+        pointer_.back() = e;
+        return;
+    }
+    constexpr std::size_t most = 256;
+    if (pointer_.size() < most) {
+        pointer_.push_back(e);
+        last_kept_pressed_ = pressed_or_released;
+    }
+}
+
+bool Machine::take_pointer(Event& e)
+{
+    if (pointer_.empty())
+        return false;
+    e = pointer_.front();
+    pointer_.pop_front();
+    return true;
+}
+
+bool Machine::wait_input()
+{
+    if (!buffer_.empty() || !pointer_.empty())
+        return true;
+    if (next_scripted_ < script_size_) {
+        buffer_.push((*setup_.script)[next_scripted_++].key);
+        return true;
+    }
+    if (setup_.script || !setup_.target->has_keyboard()) {
+        end_of_input();
+        return false;
+    }
+    // The display's wait, not a spin: idle, the run costs next to nothing.
+    const timing::Seconds began = pacer_.now();
+    const timing::Seconds paused_before = paused_for_;
+    const int64_t from = clock_.refresh();
+    while (buffer_.empty() && pointer_.empty()) {
+        idle(std::chrono::milliseconds(250));
+        pump_events();
+    }
+    // The refreshes that went by meanwhile, a pause no part of them; the
+    // next begins now, and shows what the user did as soon as it is drawn.
+    clock_.advance(pacer_.waited(began + (paused_for_ - paused_before), from) - from);
+    pacer_.due_now(clock_.refresh() + 1);
+    return true;
+}
+
 // --- keyboard -------------------------------------------------------------
 
 void Machine::press_due_keys()
@@ -332,6 +420,20 @@ int Machine::read_key()
         return 0;
     }
     return k.ascii;
+}
+
+int Machine::read_bios_key()
+{
+    if (buffer_.empty()) {
+        if (next_scripted_ < script_size_)
+            buffer_.push((*setup_.script)[next_scripted_++].key);
+        else if (setup_.script || !setup_.target->has_keyboard())
+            return end_of_input(), 0;
+        else
+            wait_for_key();
+    }
+    const keys::Key k = *buffer_.pop();
+    return k.scan << 8 | k.ascii;
 }
 
 int Machine::end_of_input()

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -73,11 +74,21 @@ public:
     uint8_t fill_colour = 15;
     int16_t cx = 0, cy = 0;
 
+    // Explore mode's panel of numbers, shown beside the graphics page while
+    // it is open: the two make one picture.
+    raster::Page panel{};
+    bool panel_open = false;
+
     raster::Page& drawing_page()
     {
         if (active == visual)
             changed_ = true;
         return pages[std::size_t(active)];
+    }
+    raster::Page& drawing_panel()
+    {
+        changed_ = true;
+        return panel;
     }
     void text_changed()
     {
@@ -107,11 +118,26 @@ public:
         return !buffer_.empty();
     }
     int read_key();
+    // The BIOS's own read of the keyboard buffer, never standard input: the
+    // key's scan code in the high byte, its character in the low one. 0
+    // when no key will ever come.
+    int read_bios_key();
+
+    // The pointer (explore mode): its moves, buttons and wheel steps, in
+    // picture pixels, kept while the panel is open. False when none waits.
+    bool take_pointer(Event& e);
+    // Waits, without spinning, until a key or a pointer event waits. False
+    // when none ever will: the keyboard is a script that is used up, or there
+    // is nobody to type (the picture then stays a second, as after a wait
+    // for a key at the end of input).
+    bool wait_input();
 
     // The trace: every call of the services, for the sinks that want them.
     bool tracing() const { return tracing_; }
     [[gnu::cold]] void trace(std::string_view name, std::initializer_list<int> args);
     [[gnu::cold]] void trace(std::string_view name, std::string_view text);
+    // Every point the program projects, for the sinks that want them.
+    void trace_point(const TracedPoint& point);
 
     // Output.
     bool out_redirected() const { return setup_.out_redirected; }
@@ -137,6 +163,7 @@ public:
 private:
     [[noreturn, gnu::cold]] void graphics_not_open(const char* operation);
     Picture picture();
+    void keep_pointer(const Event& e);
     void present();
     void show_text_now(bool reaches_terminal);
     void pump_events();
@@ -152,6 +179,7 @@ private:
 
     const Setup setup_;
     std::vector<Sink*> callers_;
+    std::vector<Sink*> point_keepers_;
     bool tracing_ = false;
     std::size_t script_size_ = 0;
     timing::Clock clock_;
@@ -161,6 +189,7 @@ private:
     int pending_flip_ = -1;
     bool opened_ = false;  // initgraph succeeded and closegraph has not been called
     TextScreen::Pixels text_page_{};  // the text screen as the VGA showed it
+    std::vector<uint8_t> beside_;  // the page with the panel beside it
     bool text_drawn_ = false;
     Picture shown_;  // what the target was last handed (the cursor drawn)
     // The cursor's blinking, which only the target sees: pictures and
@@ -178,6 +207,9 @@ private:
     int64_t tests_ = 0;
     std::size_t next_scripted_ = 0;
     std::vector<Event> events_;
+    std::deque<Event> pointer_;
+    int pointer_buttons_ = 0;
+    bool last_kept_pressed_ = false;  // the last of pointer_ is a press or a release
     std::vector<unsigned char> in_bytes_;
     std::size_t in_at_ = 0;
     bool in_ended_ = false;

@@ -61,7 +61,7 @@ void TextScreen::render(Pixels& pixels, bool cursor) const
     for (int r = 0; r < rows; ++r) {
         for (int col = 0; col < columns; ++col) {
             const auto c = static_cast<unsigned char>(cells_[std::size_t(r)][std::size_t(col)]);
-            const font::Glyph& g = font::cp437[c];
+            const font::TextGlyph& g = font::cp437[c];
             const bool here = cursor && r == row_ && col == column_;
             // The ninth dot is the background, except for the line-drawing
             // characters, whose lines run on into the next cell.

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/main.h"
+#include "explore/explore.h"
 #include "outputs/frames.h"
+#include "outputs/points.h"
 #include "outputs/print_screen.h"
 #include "outputs/record.h"
 #include "outputs/trace.h"
@@ -51,6 +53,9 @@ bool open_outputs(const Options& o, Setup& setup)
     if (!o.trace.empty() && !keep(open_trace(o.trace, why), "cannot create trace file " + o.trace))
         return false;
     if (!o.frames.empty() && !keep(open_frames(o.frames, why), "cannot write pictures to " + o.frames))
+        return false;
+    if (!o.trace_points.empty() &&
+        !keep(open_point_trace(o.trace_points, why), "cannot create the points' trace " + o.trace_points))
         return false;
     // An unpaced run is recorded at the PC's pace.
     const double pace = timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
@@ -129,16 +134,20 @@ int main(int argc, char** argv)
     catch_signals();
     install(std::make_unique<Machine>(std::move(setup)));
     int result = status::ended;
-    bool came_to_its_end = false;
+    bool farewell = false;  // the show came to its end, on its farewell
     try {
-        app::main();
-        came_to_its_end = true;
+        if (o.explore) {
+            explore::main();
+        } else {
+            app::main();
+            farewell = true;
+        }
     } catch (const Exit& e) {
         result = e.status;
     }
     try {
         // What was asked to be kept and could not be is a failure of the run.
-        if (!machine().finish(came_to_its_end) && result == status::ended)
+        if (!machine().finish(farewell) && result == status::ended)
             result = status::output_failed;
     } catch (const Exit& e) {
         if (result == status::ended)

@@ -17,6 +17,10 @@ const OptionHelp other_options[] = {
     {"--trace", "FILE", "write every call of the graphics, console and keyboard services to FILE"},
     {"--frames", "DIR", "write every picture the screen showed as a numbered PNG file in DIR"},
     {"--record", "FILE", "record what the screen showed as an animated GIF"},
+    {"--explore", "", "explore mode: drive the eye around the scenes' objects yourself and watch every number of "
+                      "the viewing pipeline follow"},
+    {"--trace-points", "FILE", "write every point the program projects to FILE: world, eye, screen and pixel "
+                               "coordinates, and the eye whenever it changes"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
 };
@@ -133,10 +137,13 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
             if (auto* why = std::get_if<std::string>(&parsed))
                 return "--keys: " + *why;
             o.script = std::get<std::vector<ScriptedKey>>(std::move(parsed));
-        } else if (arg == "--trace" || arg == "--frames" || arg == "--record") {
+        } else if (arg == "--explore") {
+            o.explore = true;
+        } else if (arg == "--trace" || arg == "--frames" || arg == "--record" || arg == "--trace-points") {
             if (value.empty())
                 return "option " + std::string(arg) + " needs a value";
-            (arg == "--trace" ? o.trace : arg == "--frames" ? o.frames : o.record) = value;
+            (arg == "--trace" ? o.trace : arg == "--frames" ? o.frames : arg == "--record" ? o.record : o.trace_points) =
+                value;
         } else {
             return "unknown option " + std::string(arg);
         }

@@ -19,6 +19,8 @@ struct Options {
     std::string frames;
     std::string record;
     std::optional<std::vector<ScriptedKey>> script;
+    std::string trace_points;          // empty: none
+    bool explore = false;              // explore mode instead of the show
     bool help = false;
     bool version = false;
 };

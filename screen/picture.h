@@ -37,6 +37,10 @@ struct Picture {
     const uint8_t* pixels = nullptr;
     const raster::Palette* palette = nullptr;
     bool text = false;  // the text screen, not a graphics page
+    // The shape it is shown at, width : height. Explore mode shows a page
+    // with its panel beside it: two 4:3 monitors side by side, 8:3.
+    int aspect_width = 4, aspect_height = 3;
+    bool pointer = false;  // the program reads the pointer: show it
 
     uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };

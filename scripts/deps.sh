@@ -5,8 +5,8 @@ set -euo pipefail
 
 build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-dev libx11-dev libgif-dev
        console-setup-linux)
-tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox x11-utils tmux gifsicle
-       groff-base time x11-apps bc procps)  # the last three for bench/window_bench.sh
+tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox tmux gifsicle groff-base
+       time x11-apps bc procps libxtst-dev)  # time .. procps for bench/window_bench.sh, libxtst-dev for bench/explore_latency
 
 want=("${build[@]}")
 [[ "${1:-}" == "--tests" ]] && want+=("${tests[@]}")

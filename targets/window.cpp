@@ -65,16 +65,17 @@ extern "C" void end_without_the_window()
     std::_Exit(1);
 }
 
-// The largest 4:3 area of whole pixels in `w` × `h`, centred. Both modes
-// filled the same 4:3 monitor, whatever their own pixels.
-SDL_Rect four_three(int w, int h)
+// The largest area of whole pixels of the shape `aw` : `ah` in `w` × `h`,
+// centred. Both modes filled the same 4:3 monitor, whatever their own
+// pixels; explore mode shows two monitors side by side.
+SDL_Rect shaped(int w, int h, int aw = 4, int ah = 3)
 {
-    int aw = w, ah = w * 3 / 4;
-    if (ah > h) {
-        ah = h;
-        aw = h * 4 / 3;
+    int sw = w, sh = int(int64_t(w) * ah / aw);
+    if (sh > h) {
+        sh = h;
+        sw = int(int64_t(h) * aw / ah);
     }
-    return {(w - aw) / 2, (h - ah) / 2, aw, ah};
+    return {(w - sw) / 2, (h - sh) / 2, sw, sh};
 }
 
 // The largest 4:3 window, at most `widest` across, whose frame fits in
@@ -134,6 +135,7 @@ public:
 
     void present(const Picture& picture) override
     {
+        shape(picture);
         width_ = picture.width;
         height_ = picture.height;
         pixels_.assign(picture.pixels, picture.pixels + std::size_t(width_) * std::size_t(height_));
@@ -166,6 +168,20 @@ public:
                 drawn_ = false;
                 reshow = true;
                 break;
+            case SDL_MOUSEMOTION:
+                point(events, e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) ? 1 : 0);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    point(events, e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
+                break;
+            case SDL_MOUSEWHEEL: {
+                const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (steps != 0)
+                    events.push_back({Event::Kind::wheel, {}, pointer_.x, pointer_.y, buttons_, steps});
+                break;
+            }
             case SDL_KEYDOWN:
                 if (is_alt_enter(e.key.keysym)) {
                     if (!e.key.repeat)
@@ -178,9 +194,6 @@ public:
                 } else if (auto k = window_keys::pc_key(e.key.keysym.sym, e.key.keysym.mod)) {
                     events.push_back({Event::Kind::key, *k});
                 }
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                events.push_back(pointer(e.button.x, e.button.y));
                 break;
             default:
                 break;
@@ -195,6 +208,57 @@ public:
     bool has_keyboard() const override { return true; }
 
 private:
+    // A point of the window, as SDL reports the pointer, as a pixel of the
+    // picture (outside it when the point is on the bars).
+    SDL_Point to_picture(int x, int y) const
+    {
+        int ww = 1, wh = 1, ow = 1, oh = 1;
+        SDL_GetWindowSize(window_.get(), &ww, &wh);
+        SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+        const SDL_Rect a = area();
+        if (a.w <= 0 || a.h <= 0 || ww <= 0 || wh <= 0)
+            return {x, y};
+        auto scale = [](int64_t v, int to, int from) {
+            const int64_t n = v * to;
+            return int(n >= 0 ? n / from : -((-n + from - 1) / from));
+        };
+        return {scale(int64_t(x) * ow / ww - a.x, width_, a.w), scale(int64_t(y) * oh / wh - a.y, height_, a.h)};
+    }
+
+    void point(std::vector<Event>& events, int x, int y, int buttons)
+    {
+        pointer_ = to_picture(x, y);
+        buttons_ = buttons;
+        events.push_back({Event::Kind::pointer, {}, pointer_.x, pointer_.y, buttons});
+    }
+
+    // The picture's shape: the window takes it (keeping its height, within
+    // the screen), and shows the pointer when the program reads it.
+    void shape(const Picture& picture)
+    {
+        if (picture.pointer != pointer_shown_) {
+            pointer_shown_ = picture.pointer;
+            SDL_ShowCursor(pointer_shown_ ? SDL_ENABLE : SDL_DISABLE);
+        }
+        if (picture.aspect_width == aspect_width_ && picture.aspect_height == aspect_height_)
+            return;
+        aspect_width_ = picture.aspect_width;
+        aspect_height_ = picture.aspect_height;
+        if (covering_ || (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
+            return;
+        SDL_Rect usable{0, 0, 1 << 14, 1 << 14};
+        SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_.get()), &usable);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_.get(), &w, &h);
+        w = h * aspect_width_ / aspect_height_;
+        if (w > usable.w) {
+            w = usable.w;
+            h = w * aspect_height_ / aspect_width_;
+        }
+        SDL_SetWindowSize(window_.get(), w, h);
+        SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+
     // Its first size and place: the largest 4:3 window whose frame fits in
     // the display's usable area, or the whole display.
     void place(bool fullscreen)
@@ -274,28 +338,10 @@ private:
     {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-        return four_three(w, h);
+        return shaped(w, h, aspect_width_, aspect_height_);
     }
 
-    // A click, at the picture's pixel under it.
-    Event pointer(int x, int y) const
-    {
-        int ww = 1, wh = 1, ow = 1, oh = 1;
-        SDL_GetWindowSize(window_.get(), &ww, &wh);
-        SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
-        const SDL_Rect a = area();
-        Event e{Event::Kind::pointer};
-        e.x = a.w > 0 ? int((int64_t(x) * ow / std::max(ww, 1) - a.x) * width_ / a.w) : 0;
-        e.y = a.h > 0 ? int((int64_t(y) * oh / std::max(wh, 1) - a.y) * height_ / a.h) : 0;
-        const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
-        e.buttons = (held & SDL_BUTTON_LMASK ? 1 : 0) | (held & SDL_BUTTON_RMASK ? 2 : 0) |
-                    (held & SDL_BUTTON_MMASK ? 4 : 0);
-        if (e.buttons == 0)
-            e.buttons = 1;  // the press itself, whatever the button
-        return e;
-    }
-
-    // The picture as it stands, in the 4:3 area, black around it.
+    // The picture as it stands, in its 4:3 area, black around it.
     //
     // Sharp: a whole multiple of the picture with every pixel the same size
     // (the largest that fits, on each axis), then a smooth scale to the exact
@@ -376,6 +422,10 @@ private:
     bool managed_ = true;    // a window manager looks after the window
     bool covering_ = false;  // fullscreen without one
     SDL_Rect windowed_{};    // where it was before it covered the display
+    int aspect_width_ = 4, aspect_height_ = 3;  // the shape the picture is shown at
+    bool pointer_shown_ = false;
+    SDL_Point pointer_{0, 0};
+    int buttons_ = 0;
 };
 
 }  // namespace

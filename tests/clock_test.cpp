@@ -55,6 +55,23 @@ TEST(Pacer, RefreshesFollowTheScheduleAtEachSpeed)
     }
 }
 
+TEST(Pacer, AfterAWaitForTheUserTheNextRefreshIsDueAtOnce)
+{
+    FakeTime time;
+    timing::Pacer p(time, 1);
+    p.start();
+    p.wait_for(1);
+    time.t += Seconds(0.5049);  // idle, a little way into a refresh
+    const int64_t reached = p.waited(time.t - Seconds(0.5049), 1);
+    EXPECT_EQ(reached, 1 + 35);
+    p.due_now(reached + 1);
+    const Seconds woke = time.t;
+    p.wait_for(reached + 1);
+    EXPECT_EQ(time.t, woke);  // no sleep before the next picture
+    p.wait_for(reached + 2);
+    EXPECT_NEAR((time.t - woke).count(), 1 / 70.086, 1e-9);  // and the pace from there on
+}
+
 TEST(Pacer, AnUnpacedRunNeverSleeps)
 {
     FakeTime time;

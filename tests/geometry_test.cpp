@@ -1,83 +1,70 @@
 // Facts about the scenes' geometry that follow from the viewing pipeline and
-// its rounding; a change of arithmetic (float instead of double, a fused
-// multiply-add, a single-precision sin) moves at least one of them.
+// its rounding, read from every point the scenes' own code projects; a
+// change of arithmetic (float instead of double, a fused multiply-add, a
+// single-precision sin) or of a scene moves at least one of them.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <map>
 #include <set>
 
+#include "fixture.h"
+#include "scenes/scenes.h"
 #include "view/draw3d.h"
-#include "view/viewing.h"
 
 namespace {
+
+// Every point a scene sends through the pipeline, as the scene's own code
+// sent it, in order, with the eye it was projected with.
+struct Collect final : Sink {
+    std::vector<TracedPoint>* points;
+    explicit Collect(std::vector<TracedPoint>* p) : points(p) {}
+    bool wants_points() const override { return true; }
+    void point(const TracedPoint& p) override { points->push_back(p); }
+};
 
 struct Projected {
     float xe, ye, ze, X, Y;
 };
 
-Projected project(float x, float y, float z)
-{
-    Projected p;
-    viewing(x, y, z, &p.xe, &p.ye, &p.ze);
-    projection(p.xe, p.ye, p.ze, &p.X, &p.Y);
-    return p;
-}
+Projected projected(const TracedPoint& p) { return {p.viewed[0], p.viewed[1], p.viewed[2], p.screen[0], p.screen[1]}; }
 
-void screen_of_the_demonstration()
+// A scene run to its end, its wait for a key ended by a used-up script.
+const std::vector<TracedPoint>& points_of(void (*scene)())
 {
-    d = 50;
-    c1 = 320;
-    c2 = 175;
-}
-
-// The points each scene sends through the pipeline, with the eye it sets,
-// walked with the scenes' own loop rules.
-template <class F>
-void lattice_points(F f)
-{
-    for (int16_t i = 0; i <= 89; i++) {
-        coeff(3, i, i);
-        for (float z = -2; z <= 2.0f; z = float(double(z) + 0.4))
-            for (float x = -2; x <= 2.0f; x = float(double(x) + 0.4))
-                for (float y = -2; y <= 2.0f; y = float(double(y) + 0.4))
-                    f(i, project(x, y, z));
+    static std::map<void (*)(), std::vector<TracedPoint>> runs;
+    auto& points = runs[scene];
+    if (points.empty()) {
+        Setup s;
+        s.script = std::vector<ScriptedKey>{};
+        s.sinks.push_back(std::make_unique<Collect>(&points));
+        TestMachine t(std::move(s));
+        scene();
     }
+    return points;
 }
 
-template <class F>
-void sphere_points(F f)
+// The scene's points frame by frame: a frame is a run of points with one eye.
+std::vector<std::vector<const TracedPoint*>> frames_of(void (*scene)())
 {
-    const double pi = 3.14159265358979323846;
-    int outer = 0;
-    for (float phi = 0; phi <= pi; phi = float(double(phi) + 0.01), ++outer)
-        for (float theta = 0; theta <= 2 * pi; theta = float(double(theta) + 0.01)) {
-            coeff(50, 30, 50);
-            float x = float(48.0 * std::sin(double(theta)) * std::cos(double(phi)));
-            float y = float(48.0 * std::sin(double(theta)) * std::sin(double(phi)));
-            float z = float(48.0 * std::cos(double(theta)));
-            f(outer, project(x, y, z));
-        }
-}
-
-template <class F>
-void spiral_corners(F f)
-{
-    for (float i = 1.0f; i < 19.0f; i = float(double(i) + 0.1)) {
-        coeff(i, float(2.0 * i), float(3.0 * i));
-        f(i, project(0, 0, 0), project(20, 0, 25), project(-20, 0, 25), project(0, 20, 25));
+    std::vector<std::vector<const TracedPoint*>> frames;
+    for (const TracedPoint& p : points_of(scene)) {
+        if (frames.empty() || frames.back().front()->eye != p.eye)
+            frames.emplace_back();
+        frames.back().push_back(&p);
     }
+    return frames;
 }
 
-template <class F>
-void circling_corners(F f)
+// The first point of the frame at world (x, y, z).
+const TracedPoint& at(const std::vector<const TracedPoint*>& frame, float x, float y, float z)
 {
-    const float h = float(std::sqrt(2.0) * 20);
-    for (float i = 0; i <= 360; i = float(double(i) + 1)) {
-        coeff(float(40 - (double(i) / 360) * 12), i, float((double(i) / 360) * 20 + 10));
-        f(i, project(10, 0, 25), project(-10, 0, 25), project(0, h, 25), project(9, 9, 0), project(0, 28, 25));
-    }
+    for (const TracedPoint* p : frame)
+        if (p->world == std::array<float, 3>{x, y, z})
+            return *p;
+    ADD_FAILURE() << "no point (" << x << ", " << y << ", " << z << ") in the frame";
+    return *frame.front();
 }
 
 bool on_screen(const Projected& p)
@@ -86,23 +73,30 @@ bool on_screen(const Projected& p)
     return x >= 0 && x < 640 && y >= 0 && y < 350;
 }
 
+const float h = float(std::sqrt(2.0) * 20);  // the second pyramid's third corner
+
 TEST(Geometry, TheLatticeSeenFromInsideIt)
 {
-    screen_of_the_demonstration();
     int behind = 0, behind_on_screen = 0, points = 0;
     double closest = 1e9;
     std::set<int> frames_behind, out_of_range_frames;
-    lattice_points([&](int i, const Projected& p) {
-        ++points;
-        closest = std::min(closest, std::fabs(double(p.ze)));
-        if (std::fabs(double(p.X)) > 32767 || std::fabs(double(p.Y)) > 32767)
-            out_of_range_frames.insert(i);
-        if (p.ze < 0) {
-            ++behind;
-            behind_on_screen += on_screen(p);
-            frames_behind.insert(i);
+    const auto frames = frames_of(show_3);
+    ASSERT_EQ(frames.size(), 90u);
+    for (int i = 0; i < 90; ++i) {
+        EXPECT_EQ(frames[std::size_t(i)].size(), 1331u);
+        for (const TracedPoint* t : frames[std::size_t(i)]) {
+            const Projected p = projected(*t);
+            ++points;
+            closest = std::min(closest, std::fabs(double(p.ze)));
+            if (std::fabs(double(p.X)) > 32767 || std::fabs(double(p.Y)) > 32767)
+                out_of_range_frames.insert(i);
+            if (p.ze < 0) {
+                ++behind;
+                behind_on_screen += on_screen(p);
+                frames_behind.insert(i);
+            }
         }
-    });
+    }
     EXPECT_EQ(points, 90 * 1331);
     EXPECT_EQ(behind, 189);
     EXPECT_EQ(behind_on_screen, 81);
@@ -116,24 +110,30 @@ TEST(Geometry, TheLatticeSeenFromInsideIt)
 
 TEST(Geometry, TheLatticeAxisValuesDrift)
 {
+    // The z of the lattice's points as the scene walks them, 121 points each.
     const float expected[] = {-2, -1.6f, -1.2f, -0.80000007f, -0.40000007f, -6.5565111e-08f,
                               0.39999995f, 0.79999995f, 1.1999999f, 1.5999999f, 1.9999999f};
-    int n = 0;
-    for (float z = -2; z <= 2.0f; z = float(double(z) + 0.4))
-        EXPECT_FLOAT_EQ(z, expected[n++]);
-    EXPECT_EQ(n, 11);
+    const auto frame = frames_of(show_3).front();
+    ASSERT_EQ(frame.size(), 1331u);
+    for (std::size_t k = 0; k < frame.size(); ++k) {
+        EXPECT_EQ(frame[k]->world[2], expected[k / 121]) << k;
+        EXPECT_EQ(frame[k]->world[0], expected[k / 11 % 11]) << k;
+        EXPECT_EQ(frame[k]->world[1], expected[k % 11]) << k;
+    }
 }
 
 TEST(Geometry, TheSpiralEyeStartsInsideThePyramid)
 {
-    screen_of_the_demonstration();
     int frames = 0, all_behind_early = 0;
     double closest = -1e9;
     float last = 0;
-    spiral_corners([&](float i, const Projected& apex, auto... corners) {
-        EXPECT_FLOAT_EQ(apex.ze, i);  // the apex is always in front
+    for (const auto& frame : frames_of(show_0)) {
+        const float i = frame.front()->eye[8];  // v43: the eye's distance
+        EXPECT_EQ(frame.size(), 10u);  // a moveto and three linetos, three line_3d
+        EXPECT_FLOAT_EQ(at(frame, 0, 0, 0).viewed[2], i);  // the apex is always in front
         int behind = 0;
-        for (const Projected& p : {corners...}) {
+        for (const Projected& p : {projected(at(frame, 20, 0, 25)), projected(at(frame, -20, 0, 25)),
+                                   projected(at(frame, 0, 20, 25))}) {
             behind += p.ze < 0;
             if (p.ze < 0)
                 closest = std::max(closest, double(p.ze));
@@ -143,7 +143,7 @@ TEST(Geometry, TheSpiralEyeStartsInsideThePyramid)
         all_behind_early += behind == 3 && frames < 100;
         ++frames;
         last = i;
-    });
+    }
     EXPECT_EQ(frames, 180);
     EXPECT_EQ(all_behind_early, 100);
     EXPECT_FLOAT_EQ(last, 18.900036f);
@@ -152,24 +152,27 @@ TEST(Geometry, TheSpiralEyeStartsInsideThePyramid)
 
 TEST(Geometry, TheCircledPyramidRisesAboveTheScreen)
 {
-    screen_of_the_demonstration();
-    EXPECT_FLOAT_EQ(float(std::sqrt(2.0) * 20), 28.2842712f);
+    EXPECT_FLOAT_EQ(h, 28.2842712f);
     int frames = 0, first_above = -1, last_above = -1, highest_at = -1;
     float highest = 1e9f, closest = 1e9f;
-    circling_corners([&](float i, auto a, auto b, const Projected& top, auto apex, auto) {
-        for (const Projected& p : {a, b, top, apex})
+    for (const auto& frame : frames_of(show_1)) {
+        const int i = frames;
+        EXPECT_EQ(frame.size(), 12u);  // a moveto and three linetos, four line_3d
+        const Projected top = projected(at(frame, 0, h, 25));
+        for (const Projected& p : {projected(at(frame, 10, 0, 25)), projected(at(frame, -10, 0, 25)), top,
+                                   projected(at(frame, 9, 9, 0))})
             closest = std::min(closest, p.ze);
         if (to_pixel(top.Y) < 0) {
             if (first_above < 0)
-                first_above = int(i);
-            last_above = int(i);
+                first_above = i;
+            last_above = i;
         }
         if (top.Y < highest) {
             highest = top.Y;
-            highest_at = int(i);
+            highest_at = i;
         }
         ++frames;
-    });
+    }
     EXPECT_EQ(frames, 361);
     EXPECT_EQ(first_above, 84);
     EXPECT_EQ(last_above, 115);
@@ -180,15 +183,18 @@ TEST(Geometry, TheCircledPyramidRisesAboveTheScreen)
 
 TEST(Geometry, TheSphereLiesWhollyInFrontOfTheEye)
 {
-    screen_of_the_demonstration();
     int outer = 0, points = 0;
     float nearest = 1e9f, farthest = -1e9f;
-    sphere_points([&](int pass, const Projected& p) {
-        outer = pass + 1;
-        nearest = std::min(nearest, p.ze);
-        farthest = std::max(farthest, p.ze);
+    for (const TracedPoint& t : points_of(show_2)) {
+        // Each inner pass starts at the pole, which lands on (320, 271).
+        if (t.world == std::array<float, 3>{0, 0, 48}) {
+            ++outer;
+            EXPECT_EQ(t.pixel, (std::array<int16_t, 2>{320, 271}));
+        }
+        nearest = std::min(nearest, t.viewed[2]);
+        farthest = std::max(farthest, t.viewed[2]);
         ++points;
-    });
+    }
     EXPECT_EQ(outer, 315);
     EXPECT_EQ(points, 198135);
     EXPECT_NEAR(nearest, 2.0004, 0.0001);
@@ -201,24 +207,32 @@ TEST(Geometry, TheSphereLiesWhollyInFrontOfTheEye)
 // arithmetic in viewing, a fused multiply-add from a compiler flag).
 TEST(Geometry, EveryBitOfEveryProjectedPointIsPinned)
 {
-    screen_of_the_demonstration();
-    uint64_t h = 1469598103934665603ull;
+    uint64_t digest = 1469598103934665603ull;
     auto mix = [&](float v) {
         uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         for (int k = 0; k < 4; ++k) {
-            h ^= (bits >> (8 * k)) & 0xFF;
-            h *= 1099511628211ull;
+            digest ^= (bits >> (8 * k)) & 0xFF;
+            digest *= 1099511628211ull;
         }
     };
-    auto take = [&](const Projected& p) {
+    auto take = [&](const TracedPoint& t) {
+        const Projected p = projected(t);
         mix(p.xe), mix(p.ye), mix(p.ze), mix(p.X), mix(p.Y);
     };
-    spiral_corners([&](float, auto... p) { (take(p), ...); });
-    circling_corners([&](float, auto... p) { (take(p), ...); });
-    sphere_points([&](int, const Projected& p) { take(p); });
-    lattice_points([&](int, const Projected& p) { take(p); });
-    EXPECT_EQ(h, 0x12d94126af1e44fbull) << std::hex << h;
+    // The pyramids' apex and corners once a frame, in this order, and every
+    // point of the clouds.
+    for (const auto& frame : frames_of(show_0))
+        for (auto [x, y, z] : {std::array<float, 3>{0, 0, 0}, {20, 0, 25}, {-20, 0, 25}, {0, 20, 25}})
+            take(at(frame, x, y, z));
+    for (const auto& frame : frames_of(show_1))
+        for (auto [x, y, z] : {std::array<float, 3>{10, 0, 25}, {-10, 0, 25}, {0, h, 25}, {9, 9, 0}, {0, 28, 25}})
+            take(at(frame, x, y, z));
+    for (const TracedPoint& t : points_of(show_2))
+        take(t);
+    for (const TracedPoint& t : points_of(show_3))
+        take(t);
+    EXPECT_EQ(digest, 0x12d94126af1e44fbull) << std::hex << digest;
 }
 
 }  // namespace

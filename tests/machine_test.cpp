@@ -9,7 +9,7 @@
 
 namespace {
 
-template <typename Pixels>
+template <class Pixels>
 int lit(const Pixels& p)
 {
     int n = 0;

@@ -25,7 +25,10 @@ TEST(Options, NoOptionMeansTheDefaults)
 TEST(Options, ValuesAreTaken)
 {
     auto o = std::get<Options>(parse({"--headless", "--trace", "t.txt", "--frames=out", "--speed", "2.5",
-                                      "--keys", "0:a,5:Up,5:F12,9::"}));
+                                      "--keys", "0:a,5:Up,5:F12,9::", "--explore", "--trace-points", "p.txt"}));
+    EXPECT_TRUE(o.explore);
+    EXPECT_EQ(o.trace_points, "p.txt");
+    EXPECT_FALSE(std::get<Options>(parse({})).explore);
     ASSERT_NE(o.display, nullptr);
     EXPECT_EQ(o.display->name, "headless");
     EXPECT_EQ(o.trace, "t.txt");
@@ -52,6 +55,8 @@ TEST(Options, BadInputIsNamed)
     } table[] = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--trace"}, "option --trace needs a value"},
+        {{"--trace-points"}, "option --trace-points needs a value"},
+        {{"--explore=1"}, "option --explore takes no value"},
         {{"--headless=1"}, "option --headless takes no value"},
         {{"--speed", "0"}, "--speed takes a number above 0, or max, not \"0\""},
         {{"--speed", "fast"}, "--speed takes a number above 0, or max, not \"fast\""},

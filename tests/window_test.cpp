@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "pc/font.h"
 #include "run.h"
 #include "screen/monitor.h"
 
@@ -103,13 +104,14 @@ struct Area {
     int x, y, w, h;
 };
 
-// Where the picture goes in a window: the largest 4:3 area, centred.
-Area four_three(int w, int h)
+// Where the picture goes in a window: the largest area of its shape
+// (4:3, or explore mode's 8:3), centred.
+Area four_three(int w, int h, int aspect_width = 4, int aspect_height = 3)
 {
-    int aw = w, ah = w * 3 / 4;
+    int aw = w, ah = w * aspect_height / aspect_width;
     if (ah > h) {
         ah = h;
-        aw = h * 4 / 3;
+        aw = h * aspect_width / aspect_height;
     }
     return {(w - aw) / 2, (h - ah) / 2, aw, ah};
 }
@@ -118,10 +120,10 @@ Area four_three(int w, int h)
 // multiple of every pixel and then a linear scale (sampled at pixel centres)
 // to the area; nearest, each pixel the one under its centre; integer, the
 // whole multiple alone, between bars.
-Image drawn(const Image& frame, int width, int height, Scale scale)
+Image drawn(const Image& frame, int width, int height, Scale scale, int aspect_width, int aspect_height)
 {
     Image out{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height) * 3, 0)};
-    Area a = four_three(width, height);
+    Area a = four_three(width, height, aspect_width, aspect_height);
     const int kx = std::max(a.w / frame.width, 1), ky = std::max(a.h / frame.height, 1);
     const int mw = kx * frame.width, mh = ky * frame.height;
     if (scale == Scale::integer)
@@ -153,7 +155,8 @@ Image drawn(const Image& frame, int width, int height, Scale scale)
 // of `frame`. Renderers round a little, and where a sharp picture's pixel
 // border falls just between two window pixels, either neighbour may be
 // drawn. -1 when the frame is blank, which would prove nothing.
-long misplaced(const Image& window, const Image& frame, Scale scale = Scale::sharp)
+long misplaced(const Image& window, const Image& frame, Scale scale = Scale::sharp, int aspect_width = 4,
+               int aspect_height = 3)
 {
     if (std::none_of(frame.rgb.begin(), frame.rgb.end(), [](uint8_t c) { return c != 0; }))
         return -1;
@@ -163,8 +166,8 @@ long misplaced(const Image& window, const Image& frame, Scale scale = Scale::sha
                 return false;
         return true;
     };
-    const Image want = drawn(frame, window.width, window.height, scale);
-    Area a = four_three(window.width, window.height);
+    const Image want = drawn(frame, window.width, window.height, scale, aspect_width, aspect_height);
+    Area a = four_three(window.width, window.height, aspect_width, aspect_height);
     if (scale == Scale::integer) {
         const int mw = std::max(a.w / frame.width, 1) * frame.width, mh = std::max(a.h / frame.height, 1) * frame.height;
         a = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
@@ -431,8 +434,9 @@ public:
         return read_png(path);
     }
 
-    // Waits until the window shows `frame`; how long that took.
-    std::optional<milliseconds> shows(const Image& frame, milliseconds limit, Scale scale = Scale::sharp)
+    // Waits until the window shows `frame` (at 4:3, or the shape given); how long that took.
+    std::optional<milliseconds> shows(const Image& frame, milliseconds limit, Scale scale = Scale::sharp,
+                                      int aspect_width = 4, int aspect_height = 3)
     {
         const auto from = clock_type::now();
         // Looks a varying time apart: the text screen's cursor blinks, and
@@ -442,7 +446,7 @@ public:
                 [&] {
                     auto p = picture();
                     std::this_thread::sleep_for(milliseconds(70 * (++looks % 4)));
-                    return p && misplaced(*p, frame, scale) == 0;
+                    return p && misplaced(*p, frame, scale, aspect_width, aspect_height) == 0;
                 },
                 limit, milliseconds(30)))
             return std::chrono::duration_cast<milliseconds>(clock_type::now() - from);
@@ -1005,6 +1009,83 @@ TEST_F(Window, ClosingTheWindowWhileTheTitleReadsAQuietPipeEndsTheRun)
     std::this_thread::sleep_for(milliseconds(300));
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(2000)), 0);
+    EXPECT_EQ(v.err(), "");
+}
+
+// Text of explore mode's panel (beside the page) in a picture it kept, read
+// with the font it was written in: `count` cells from a column of a row.
+std::string panel_text(const Image& picture, int column, int row, int count)
+{
+    std::string text;
+    if (picture.width != 1280)
+        return text;
+    for (int col = column; col < column + count; ++col) {
+        font::Glyph cell{};
+        for (int y = 0; y < font::cell_height; ++y)
+            for (int x = 0; x < font::cell_width; ++x) {
+                const uint8_t* p = picture.at(640 + col * font::cell_width + x, row * font::cell_height + y);
+                if (p[0] || p[1] || p[2])
+                    cell[std::size_t(y)] |= uint8_t(0x80 >> x);
+            }
+        const auto g = std::find(font::ascii.begin(), font::ascii.end(), cell);
+        text += g == font::ascii.end() ? '?' : char(' ' + (g - font::ascii.begin()));
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string newest_picture(const std::string& dir)
+{
+    std::string newest;
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06d.png", n);
+        if (access((dir + name).c_str(), F_OK) != 0)
+            return newest;
+        newest = dir + name;
+    }
+}
+
+TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
+{
+    const std::string dir = temp_dir(), frames = dir + "/frames";
+    Live v({.args = {"--explore", "--frames", frames}});
+    ASSERT_NE(v.window(), "") << v.err();
+    // The picture as the program drew it last, and theta as its panel says.
+    auto latest = [&] { return read_png(newest_picture(frames)).value_or(Image{}); };
+    auto theta = [](const Image& i) { return panel_text(i, 26, 4, 14); };
+    // The first scene's pyramid with the eye where that scene starts: theta 2.
+    const auto until = clock_type::now() + milliseconds(5000);
+    while (theta(latest()) != " 2" && clock_type::now() < until)
+        std::this_thread::sleep_for(milliseconds(20));
+    const Image start = latest();
+    ASSERT_EQ(theta(start), " 2");
+    ASSERT_TRUE(v.shows(start, milliseconds(5000), Scale::sharp, 8, 3)) << "the window does not show explore mode";
+    // The window took the picture's shape, the page with its panel beside it.
+    auto first = v.picture();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width * 3, first->height * 8) << first->width << "x" << first->height;
+
+    // A drag of a sixth of the window's width to the right, over the page:
+    // as many pixels of the picture, half a degree of theta each, backwards.
+    const int x0 = first->width / 4, y0 = first->height / 2, dx = first->width / 6;
+    const int picture_dx = dx * 1280 / first->width;
+    shell("xdotool mousemove --window " + v.window() + " " + std::to_string(x0) + " " + std::to_string(y0) +
+          " mousedown 1 mousemove --window " + v.window() + " " + std::to_string(x0 + dx) + " " +
+          std::to_string(y0 + 1) + " mouseup 1");
+    const auto turned = clock_type::now() + milliseconds(5000);
+    while (theta(latest()) == " 2" && clock_type::now() < turned)
+        std::this_thread::sleep_for(milliseconds(20));
+    const Image drawn = latest();
+    const std::string now = theta(drawn);
+    ASSERT_NE(now, " 2") << "the drag did not turn the eye";
+    const float expected = std::fmod(2.0f - float(picture_dx) * 0.5f + 360.0f, 360.0f);
+    EXPECT_NEAR(std::stof(now), expected, 0.51) << "the drag turned the eye to theta " << now;
+    // And the window shows the picture the program drew for it.
+    EXPECT_TRUE(v.shows(drawn, milliseconds(5000), Scale::sharp, 8, 3)) << "the window does not show the turned eye";
+    EXPECT_GT(misplaced(*v.picture(), start, Scale::sharp, 8, 3), 0) << "the comparison sees nothing";
+
+    v.type("Escape");
+    EXPECT_EQ(v.ended(milliseconds(3000)), 0);
     EXPECT_EQ(v.err(), "");
 }
 

@@ -1,7 +1,8 @@
-// Build-time tool: turns a gzipped PSF1 console font of 8 × 16 glyphs into a
-// C++ table of the 256 characters of code page 437, the character set of the
-// VGA's own font, found through the font's Unicode map. A character the font
-// has no glyph for is left blank.
+// Build-time tool: turns a gzipped PSF1 console font into a C++ table,
+// found through the font's Unicode map: of 8 × 16 glyphs, the text mode's
+// 256 characters of code page 437, the character set of the VGA's own font;
+// of 8 × 14 glyphs, the printable ASCII characters the graphics mode writes
+// with. A character the font has no glyph for is left blank.
 #include <zlib.h>
 
 #include <cstdio>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int glyph_height = 16;
 
 // Code page 437 in Unicode, the symbols of the control codes included, as
 // the VGA showed them.
@@ -76,10 +75,11 @@ int main(int argc, char** argv)
     }
     const int mode = data[2], height = data[3];
     const int glyphs = (mode & 1) ? 512 : 256;
-    if (height != glyph_height || data.size() < std::size_t(4 + glyphs * height)) {
-        std::fprintf(stderr, "psf2font: %s has no 8x16 glyphs\n", argv[1]);
+    if ((height != 16 && height != 14) || data.size() < std::size_t(4 + glyphs * height)) {
+        std::fprintf(stderr, "psf2font: %s has neither 8x16 nor 8x14 glyphs\n", argv[1]);
         return 1;
     }
+    const bool text_mode = height == 16;
     // Unicode map: for each glyph, 16-bit code points up to 0xFFFF.
     std::map<unsigned, int> glyph_of;
     if (mode & 2) {
@@ -107,8 +107,9 @@ int main(int argc, char** argv)
     }
     std::fprintf(out, "// Generated from %s at build time; do not edit.\n", argv[1]);
     std::fprintf(out, "#include \"pc/font.h\"\n\nnamespace font {\n\n");
-    std::fprintf(out, "const std::array<Glyph, 256> cp437 = {{\n");
-    for (unsigned c = 0; c < 256; ++c) {
+    std::fprintf(out, text_mode ? "const std::array<TextGlyph, 256> cp437 = {{\n"
+                                : "const std::array<Glyph, 95> ascii = {{\n");
+    for (unsigned c = text_mode ? 0 : 32; c < (text_mode ? 256u : 127u); ++c) {
         // Code 0 is blank, whatever the font draws for U+0000.
         auto it = c == 0 ? glyph_of.end() : glyph_of.find(cp437[c]);
         std::fprintf(out, "    {{");

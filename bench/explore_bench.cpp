@@ -1,0 +1,52 @@
+// What a step of explore mode costs before its picture can be shown: the
+// eye moved, the object drawn through the pipeline, the panel written, the
+// page and the panel put together for the display. The sphere's 198,135
+// points are the heaviest; a step must fit in a refresh (1/70 s).
+#include <benchmark/benchmark.h>
+
+#include "explore/objects.h"
+#include "explore/state.h"
+#include "pc/graphics.h"
+#include "pc/input.h"
+#include "pc/machine.h"
+#include "pc/panel.h"
+#include "scenes/graphmode.h"
+#include "view/viewing.h"
+
+namespace {
+
+struct Quiet final : Target {
+    void present(const Picture&) override {}
+    void poll(std::vector<Event>&) override {}
+    void wait(std::chrono::milliseconds) override {}
+    bool has_keyboard() const override { return false; }
+};
+
+void BM_ExploreStep(benchmark::State& state)
+{
+    Setup s;
+    s.target = std::make_unique<Quiet>();
+    install(std::make_unique<Machine>(std::move(s)));
+    opengraph();
+    pc::open_panel();
+    const int n = int(state.range(0));
+    explore::State st;
+    st.object = n;
+    st.eye = explore::object(n).frames[0].eye;
+    for (auto _ : state) {
+        st.eye.theta = float(double(st.eye.theta) + 0.5);  // a pixel of drag
+        coeff(st.eye.rho, st.eye.theta, st.eye.phi);
+        pc::setfillstyle(1, 0);
+        pc::bar(0, 0, 639, 349);
+        st.behind_points = explore::draw(n, 12);
+        explore::draw_panel(st);
+        pc::wait_retrace();
+    }
+    state.SetLabel(std::string(explore::object(n).scene));
+    install(nullptr);
+}
+BENCHMARK(BM_ExploreStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

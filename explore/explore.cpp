@@ -1,0 +1,352 @@
+// Explore mode: the program's own pipeline under the user's hand. The eye
+// turns, comes nearer and goes farther; the scene's own eye path plays or
+// steps; a picked point shows its way from the world to the pixel.
+#include "explore/explore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "explore/state.h"
+#include "pc/console.h"
+#include "pc/graphics.h"
+#include "pc/input.h"
+#include "pc/panel.h"
+#include "scenes/graphmode.h"
+#include "view/viewing.h"
+
+namespace explore {
+
+namespace {
+
+constexpr double turn_step = 5;     // degrees a key turns the eye
+constexpr double drag_turn = 0.5;   // degrees a pixel of drag turns it
+constexpr double nearer_by = 1.1;   // a key or a wheel step
+constexpr double wider_by = 1.25;   // a step of the screen distance
+constexpr int behind_colour = 12;   // light red
+
+State st;
+
+// Where a press of the main button began, and the drag since.
+struct Hold {
+    bool held = false;
+    bool dragged = false;
+    int from_x = 0, from_y = 0, last_x = 0, last_y = 0;
+};
+Hold hold;
+
+void set_rho() { st.eye.rho = float(double(st.path_rho) / std::pow(nearer_by, st.nearer)); }
+void set_d() { d = float(double(st.start_d) * std::pow(wider_by, st.wider)); }
+
+int last_frame() { return int(object(st.object).frames.size()) - 1; }
+
+void to_frame(int f)
+{
+    st.frame = std::clamp(f, 0, last_frame());
+    st.eye = object(st.object).frames[std::size_t(st.frame)].eye;
+    st.path_rho = st.eye.rho;
+    st.nearer = 0;
+    st.on_path = true;
+}
+
+// Object n with the eye where its scene starts, as the scene opens graphics.
+void start(int n)
+{
+    st.object = n;
+    st.picked = -1;
+    st.playing = false;
+    st.wider = 0;
+    set_d();
+    to_frame(0);
+}
+
+void leave_path()
+{
+    st.on_path = false;
+    st.playing = false;
+}
+
+void turn(double by_theta, double by_phi)
+{
+    if (by_theta != 0) {
+        float theta = float(double(st.eye.theta) + by_theta);
+        if (theta >= 360)
+            theta = float(double(theta) - 360);
+        else if (theta < 0)
+            theta = float(double(theta) + 360);
+        st.eye.theta = theta;
+    }
+    if (by_phi != 0)
+        st.eye.phi = std::clamp(float(double(st.eye.phi) + by_phi), 0.0f, 180.0f);
+    leave_path();
+}
+
+void come_nearer(int steps)
+{
+    st.nearer += steps;
+    set_rho();
+    leave_path();
+}
+
+void draw_picture()
+{
+    coeff(st.eye.rho, st.eye.theta, st.eye.phi);
+    pc::setfillstyle(1, 0);
+    pc::bar(0, 0, 639, 349);
+    st.behind_points = draw(st.object, st.behind_colour);
+    if (st.picked < 0)
+        return;
+    // A square around the picked point's pixel, where the program put it.
+    const Stages t = follow(object(st.object).points[std::size_t(st.picked)]);
+    if (t.off)
+        return;
+    for (int k = -3; k <= 3; ++k) {
+        pc::mark_pixel(int16_t(t.x + k), int16_t(t.y - 3), 14);
+        pc::mark_pixel(int16_t(t.x + k), int16_t(t.y + 3), 14);
+        pc::mark_pixel(int16_t(t.x - 3), int16_t(t.y + k), 14);
+        pc::mark_pixel(int16_t(t.x + 3), int16_t(t.y + k), 14);
+    }
+}
+
+// The point whose pixel is nearest to (x, y) as seen (pixels are taller than
+// wide); of points on the same pixel, the one nearest in front of the eye.
+int nearest(int x, int y)
+{
+    coeff(st.eye.rho, st.eye.theta, st.eye.phi);
+    const auto& points = object(st.object).points;
+    int best = -1;
+    double best_distance = std::numeric_limits<double>::infinity();
+    float best_depth = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Stages t = follow(points[i]);
+        const double dx = t.x - x, dy = (t.y - y) * 48.0 / 35.0;
+        const double distance = dx * dx + dy * dy;
+        const bool nearer_in_front = t.ze >= 0 && (best_depth < 0 || t.ze < best_depth);
+        if (distance < best_distance || (distance == best_distance && nearer_in_front)) {
+            best = int(i);
+            best_distance = distance;
+            best_depth = t.ze;
+        }
+    }
+    return best;
+}
+
+// Tab: a pyramid's vertices in turn. A cloud's points that the program does
+// something unexpected with: first those that wrap beyond 16 bits, then
+// those behind the eye, then those off the screen (all of them when none is).
+void next_point(int direction)
+{
+    const auto& o = object(st.object);
+    const int n = int(o.points.size());
+    std::vector<int> order;
+    if (o.cloud) {
+        coeff(st.eye.rho, st.eye.theta, st.eye.phi);
+        std::vector<int> rank(std::size_t(n), -1);
+        for (int i = 0; i < n; ++i) {
+            const Stages t = follow(o.points[std::size_t(i)]);
+            rank[std::size_t(i)] = t.wrapped ? 0 : t.behind ? 1 : t.off ? 2 : -1;
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < n; ++i)
+                if (rank[std::size_t(i)] == r)
+                    order.push_back(i);
+    }
+    if (order.empty()) {
+        st.picked = st.picked < 0 ? (direction > 0 ? 0 : n - 1) : (st.picked + direction + n) % n;
+        return;
+    }
+    const auto at = std::find(order.begin(), order.end(), st.picked);
+    const int m = int(order.size());
+    if (at == order.end())
+        st.picked = order[std::size_t(direction > 0 ? 0 : m - 1)];
+    else
+        st.picked = order[std::size_t((int(at - order.begin()) + direction + m) % m)];
+}
+
+struct Redraw {
+    bool picture = false;
+    bool numbers = false;
+    void all() { picture = numbers = true; }
+};
+
+// A key as the BIOS gives it: the scan code high, the character low. False
+// for the keys that leave.
+bool key(int k, Redraw& redraw)
+{
+    const int ascii = k & 0xff, scan = k >> 8;
+    if (ascii == 0) {
+        switch (scan) {
+        case 75:  // Left
+            turn(turn_step, 0);
+            break;
+        case 77:  // Right
+            turn(-turn_step, 0);
+            break;
+        case 72:  // Up
+            turn(0, -turn_step);
+            break;
+        case 80:  // Down
+            turn(0, turn_step);
+            break;
+        case 73:  // PgUp
+            come_nearer(1);
+            break;
+        case 81:  // PgDn
+            come_nearer(-1);
+            break;
+        case 15:  // Shift+Tab
+            next_point(-1);
+            break;
+        default:
+            return true;
+        }
+        redraw.all();
+        return true;
+    }
+    switch (ascii) {
+    case 27:
+    case 'q':
+    case 'Q':
+        return false;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+        start(ascii - '1');
+        break;
+    case '+':
+    case '=':
+        come_nearer(1);
+        break;
+    case '-':
+    case '_':
+        come_nearer(-1);
+        break;
+    case '[':
+    case '{':
+        --st.wider;
+        set_d();
+        break;
+    case ']':
+    case '}':
+        ++st.wider;
+        set_d();
+        break;
+    case 'r':
+    case 'R':
+        start(st.object);
+        break;
+    case ' ':
+        if (st.playing) {
+            st.playing = false;
+        } else if (last_frame() > 0) {
+            to_frame(st.frame == last_frame() ? 0 : st.frame);
+            st.playing = true;
+        }
+        break;
+    case ',':
+    case '<':
+        to_frame(st.frame - (st.on_path ? 1 : 0));
+        st.playing = false;
+        break;
+    case '.':
+    case '>':
+        to_frame(st.frame + (st.on_path ? 1 : 0));
+        st.playing = false;
+        break;
+    case '\t':
+        next_point(1);
+        break;
+    case 'b':
+    case 'B':
+        st.behind_colour = st.behind_colour == 15 ? behind_colour : 15;
+        break;
+    default:
+        return true;
+    }
+    redraw.all();
+    return true;
+}
+
+// A drag turns the eye as if it held the object: the part under the pointer
+// goes with it. A click, which moves the pointer by at most two pixels, picks
+// the point nearest to it. The wheel comes nearer and goes farther.
+void pointer(const pc::PointerEvent& e, Redraw& redraw)
+{
+    if (e.wheel) {
+        if (e.steps != 0) {
+            come_nearer(e.steps);
+            redraw.all();
+        }
+        return;
+    }
+    const bool down = e.buttons & 1;
+    if (down && !hold.held) {
+        hold = {true, false, e.x, e.y, e.x, e.y};
+        return;
+    }
+    if (!hold.held)
+        return;
+    if (!hold.dragged && (std::abs(e.x - hold.from_x) > 2 || std::abs(e.y - hold.from_y) > 2))
+        hold.dragged = true;
+    if (hold.dragged && (e.x != hold.last_x || e.y != hold.last_y)) {
+        turn(-(e.x - hold.last_x) * drag_turn, (e.y - hold.last_y) * drag_turn);
+        redraw.all();
+    }
+    if (hold.dragged) {
+        hold.last_x = e.x;
+        hold.last_y = e.y;
+    }
+    if (!down) {
+        hold.held = false;
+        if (!hold.dragged && e.x >= 0 && e.x < 640 && e.y >= 0 && e.y < 350) {
+            st.picked = nearest(e.x, e.y);
+            redraw.all();
+        }
+    }
+}
+
+}  // namespace
+
+// Not inlined into the process's main: the show's own work is inlined there,
+// and the compiler's budget for one function is not to be shared with this.
+[[gnu::noinline]] void main()
+{
+    opengraph();
+    pc::open_panel();
+    st = State{};
+    st.start_d = d;
+    hold = {};
+    start(0);
+    Redraw redraw;
+    redraw.all();
+    for (;;) {
+        if (redraw.picture)
+            draw_picture();
+        if (redraw.picture || redraw.numbers)
+            draw_panel(st);
+        redraw = {};
+        // On the screen from the next refresh; then, unless a path plays,
+        // nothing happens until the user does something.
+        pc::wait_retrace();
+        if (!st.playing && !pc::wait_input())
+            break;
+        pc::PointerEvent e;
+        while (pc::pointer_event(e))
+            pointer(e, redraw);
+        // One key a picture: each shows what it did.
+        const bool playing = st.playing;
+        if (pc::keystroke_waiting() && !key(pc::read_keystroke(), redraw))
+            break;
+        if (st.playing && playing) {
+            to_frame(st.frame + 1);
+            st.playing = st.frame < last_frame();
+            redraw.all();
+        }
+    }
+    pc::closegraph();
+}
+
+}  // namespace explore

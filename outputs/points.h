@@ -1,0 +1,11 @@
+// The learner's trace: every point the program projects, one line each, with
+// the eye and the screen it was projected with whenever they change.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "screen/sink.h"
+
+// Null, with the reason in `why`, when the file cannot be created.
+std::unique_ptr<Sink> open_point_trace(const std::string& path, std::string& why);
