@@ -1,6 +1,8 @@
-// Bytes the terminal display writes for each frame of the second scene,
-// counted on the far side of a pseudo-terminal the real program draws in,
-// against what redrawing every cell of the picture would take.
+// Bytes the terminal display writes for each frame of the second scene, for
+// each way it draws, counted on the far side of a pseudo-terminal the real
+// program draws in, against what redrawing every cell of the picture would
+// take. The pseudo-terminal has cells of 8 × 16 pixels and answers as a
+// terminal does (its device attributes, its status after each picture).
 //   tty_bytes path/to/vantrel [COLUMNSxLINES ...]     (default: 80x24 200x60)
 //
 // The program runs at a quarter of the PC's pace, so that each refresh's
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "targets/terminal.h"
@@ -37,12 +40,16 @@ struct Measured {
     bool ok = false;
 };
 
-Measured measure(const std::string& vantrel, int columns, int lines)
+constexpr const char* drawings[] = {"braille", "ascii", "sixel", "kitty"};
+
+Measured measure(const std::string& vantrel, int columns, int lines, const char* drawing)
 {
     Measured m;
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(columns);
     ws.ws_row = static_cast<unsigned short>(lines);
+    ws.ws_xpixel = static_cast<unsigned short>(columns * 8);
+    ws.ws_ypixel = static_cast<unsigned short>(lines * 16);
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) {
@@ -53,7 +60,8 @@ Measured measure(const std::string& vantrel, int columns, int lines)
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
         unsetenv("LC_ALL");
-        execl(vantrel.c_str(), vantrel.c_str(), "--tty", "--speed", "0.25", static_cast<char*>(nullptr));
+        execl(vantrel.c_str(), vantrel.c_str(), "--tty", "--speed", "0.25", "--tty-graphics", drawing,
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     const auto gap = std::chrono::milliseconds(8);
@@ -84,6 +92,13 @@ Measured measure(const std::string& vantrel, int columns, int lines)
             bursts.push_back({now, 0});
         bursts.back().last = now;
         bursts.back().bytes += std::size_t(n);
+        // The terminal's answers: its kind, asked at start, and its status,
+        // asked after each picture.
+        const std::string_view got(buf, std::size_t(n));
+        if (got.find("\x1b[c") != std::string_view::npos)
+            write(master, "\x1b[?62;4c", 9);
+        for (std::size_t at = got.find("\x1b[5n"); at != std::string_view::npos; at = got.find("\x1b[5n", at + 1))
+            write(master, "\x1b[0n", 4);
         if (state == title || state == first_scene)
             seen.append(buf, std::size_t(n));
         if (state == title && seen.find("e-mail") != std::string::npos) {
@@ -100,7 +115,7 @@ Measured measure(const std::string& vantrel, int columns, int lines)
     int status = 0;
     waitpid(pid, &status, 0);
     if (quiet_at == 0 || entry_burst >= quiet_at) {
-        std::fprintf(stderr, "tty_bytes: the run did not go as expected at %dx%d\n", columns, lines);
+        std::fprintf(stderr, "tty_bytes: the run did not go as expected at %dx%d in %s\n", columns, lines, drawing);
         return m;
     }
     m.entry = bursts[entry_burst].bytes;
@@ -150,10 +165,11 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {{80, 24}, {200, 60}};
     int failed = 0;
-    std::printf("%-8s %7s %8s %8s %8s %8s %12s %8s\n", "size", "frames", "median", "mean", "max", "entry",
-                "full redraw", "ratio");
-    for (auto [columns, lines] : sizes) {
-        Measured m = measure(argv[1], columns, lines);
+    std::printf("%-8s %-8s %7s %8s %8s %8s %8s %12s %8s\n", "size", "drawing", "frames", "median", "mean", "max",
+                "entry", "full redraw", "ratio");
+    for (auto [columns, lines] : sizes)
+      for (const char* drawing : drawings) {
+        Measured m = measure(argv[1], columns, lines, drawing);
         if (!m.ok || m.frames.empty()) {
             ++failed;
             continue;
@@ -167,8 +183,13 @@ int main(int argc, char** argv)
         const std::size_t full = full_redraw(columns, lines);
         char size[16];
         std::snprintf(size, sizeof size, "%dx%d", columns, lines);
-        std::printf("%-8s %7zu %8zu %8.0f %8zu %8zu %12zu %7.1f%%\n", size, sorted.size(), sorted[sorted.size() / 2],
-                    mean, sorted.back(), m.entry, full, 100.0 * mean / double(full));
-    }
+        const bool cells = drawing == std::string_view("braille") || drawing == std::string_view("ascii");
+        if (cells)
+            std::printf("%-8s %-8s %7zu %8zu %8.0f %8zu %8zu %12zu %7.1f%%\n", size, drawing, sorted.size(),
+                        sorted[sorted.size() / 2], mean, sorted.back(), m.entry, full, 100.0 * mean / double(full));
+        else  // every picture in pixels is a whole one
+            std::printf("%-8s %-8s %7zu %8zu %8.0f %8zu %8zu %12s %8s\n", size, drawing, sorted.size(),
+                        sorted[sorted.size() / 2], mean, sorted.back(), m.entry, "-", "-");
+      }
     return failed ? 1 : 0;
 }

@@ -1,13 +1,14 @@
 #include "outputs/print_screen.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "formats/png.h"
 #include "screen/monitor.h"
 
 namespace {
@@ -36,29 +37,25 @@ std::string print_screen(const Picture& picture, const std::string& folder)
     // At the shape it is shown at: 4:3, or explore mode's two screens side by side.
     const monitor::Image image = monitor::at_four_three(
         picture, monitor::height * picture.aspect_width / picture.aspect_height, monitor::height);
+    std::vector<uint8_t> bytes;
+    if (!encode_png_rgb(image.width, image.height, image.pixels.data(), bytes))
+        return "cannot save the screen: out of memory";
     std::string name;
     const int fd = create_next(folder, name);
     if (fd < 0)
         return "cannot save the screen as " + (name.empty() ? "vantrel-NNN.png" : name) + ": " + std::strerror(errno);
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink((folder + "/" + name).c_str());
-        return "cannot save the screen as " + name + ": " + std::strerror(error);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
     }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.width);
-    png.height = png_uint_32(image.height);
-    png.format = PNG_FORMAT_RGB;
-    errno = 0;
-    const bool written = png_image_write_to_stdio(&png, f, 0, image.pixels.data(), 0, nullptr) != 0;
-    std::string why = written ? "" : errno ? std::strerror(errno) : png.message;
-    png_image_free(&png);
-    if (std::fclose(f) != 0 && why.empty())
-        why = std::strerror(errno);
-    if (!why.empty()) {
+    const int error = done < bytes.size() ? errno : 0;
+    if (::close(fd) != 0 || error) {
+        const std::string why = std::strerror(error ? error : errno);
         ::unlink((folder + "/" + name).c_str());  // no broken picture is left behind
         return "cannot save the screen as " + name + ": " + why;
     }

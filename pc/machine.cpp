@@ -466,11 +466,16 @@ int Machine::read_stdin()
     if (in_at_ == in_bytes_.size() && !in_ended_) {
         in_bytes_.resize(4096);
         in_at_ = 0;
+        bool shown = false;
         for (;;) {
-            // A pipe may stay quiet for long: the window must still answer
-            // meanwhile (its close button, its keys into the keyboard buffer).
+            // A pipe may stay quiet for long: the screen shows what was
+            // drawn, as the PC's did while it waited, and the window must
+            // still answer (its close button, its keys into the keyboard buffer).
             pollfd ready{STDIN_FILENO, POLLIN, 0};
             if (::poll(&ready, 1, 20) != 1) {
+                if (!shown && changed_)
+                    next_refresh();
+                shown = true;
                 pump_events();
                 continue;
             }

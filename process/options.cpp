@@ -1,5 +1,6 @@
 #include "process/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -21,6 +22,8 @@ const OptionHelp other_options[] = {
                       "the viewing pipeline follow"},
     {"--trace-points", "FILE", "write every point the program projects to FILE: world, eye, screen and pixel "
                                "coordinates, and the eye whenever it changes"},
+    {"--tty-graphics", "HOW", "how the terminal draws the scenes: auto (ask the terminal), sixel, kitty, braille "
+                              "or ascii"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
 };
@@ -139,6 +142,15 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
             o.script = std::get<std::vector<ScriptedKey>>(std::move(parsed));
         } else if (arg == "--explore") {
             o.explore = true;
+        } else if (arg == "--tty-graphics") {
+            constexpr std::pair<std::string_view, TerminalGraphics> ways[] = {
+                {"auto", TerminalGraphics::automatic}, {"sixel", TerminalGraphics::sixel},
+                {"kitty", TerminalGraphics::kitty},    {"braille", TerminalGraphics::braille},
+                {"ascii", TerminalGraphics::ascii}};
+            auto way = std::find_if(std::begin(ways), std::end(ways), [&](const auto& w) { return w.first == value; });
+            if (way == std::end(ways))
+                return "--tty-graphics takes auto, sixel, kitty, braille or ascii, not \"" + std::string(value) + "\"";
+            o.settings.terminal_graphics = way->second;
         } else if (arg == "--trace" || arg == "--frames" || arg == "--record" || arg == "--trace-points") {
             if (value.empty())
                 return "option " + std::string(arg) + " needs a value";

@@ -13,7 +13,6 @@
 
 struct Options {
     const Display* display = nullptr;  // null: the first that opens
-    DisplaySettings settings;
     std::optional<double> speed;       // 0 means as fast as the machine goes
     std::string trace;                 // empty: none
     std::string frames;
@@ -21,6 +20,7 @@ struct Options {
     std::optional<std::vector<ScriptedKey>> script;
     std::string trace_points;          // empty: none
     bool explore = false;              // explore mode instead of the show
+    DisplaySettings settings;
     bool help = false;
     bool version = false;
 };

@@ -42,8 +42,12 @@ public:
     virtual bool has_keyboard() const = 0;
 };
 
+// How a terminal draws the picture: asked of the terminal, or chosen.
+enum class TerminalGraphics { automatic, sixel, kitty, braille, ascii };
+
 // How the user asked the displays to look; each display takes what applies to it.
 struct DisplaySettings {
+    TerminalGraphics terminal_graphics = TerminalGraphics::automatic;
     // How a picture is brought to the size of the screen's 4:3 area.
     enum class Scale {
         sharp,    // whole multiples with sharp pixels, then smoothly to the exact size

@@ -11,7 +11,8 @@ namespace {
 constexpr std::array table = {
     Display{"window", "--window", "show the demonstration in a window (the default where a display can be reached)",
             open_window, true, true, true},
-    Display{"terminal", "--tty", "show it in the terminal, drawn with braille characters (the default without a display)",
+    Display{"terminal", "--tty",
+            "show it in the terminal, in pixels where it draws them, else in braille (the default without a display)",
             open_terminal, true, true, false},
     Display{"headless", "--headless", "show it nowhere: for recording and tests; runs as fast as it can",
             open_headless, false, false, false},

@@ -23,8 +23,10 @@ struct Fit {
 Fit fit(int columns, int lines);
 
 // The picture in cells of 2 × 4 dots, row by row, each cell's dots as the bits
-// of its braille character (U+2800 + bits). A dot is set when any lit pixel
-// lies in its part of the page, so thin lines survive the scaling down.
+// of its braille character (U+2800 + bits). A dot is set by the share of lit
+// pixels in its part of the page: where most are lit, or clearly more than
+// around it (a thin line, a single point), or where it joins lit dots that
+// would be apart; so areas keep their shading and lines stay unbroken.
 void dots(const Picture& page, int columns, int rows, std::vector<uint8_t>& cells);
 
 // The PC keystroke for what curses reports: a character (`function_key`

@@ -1,6 +1,8 @@
 // Where the picture sits on the terminal, and its braille dots.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "targets/terminal.h"
 
@@ -34,30 +36,114 @@ Span span(int i, int count, int size)
 
 }  // namespace
 
+namespace {
+
+// A dot stands for the pixels under it by their share: lit where most of
+// them are, so that a dense cloud of points keeps its light and dark parts
+// rather than becoming one solid patch...
+constexpr double dense = 0.6;
+// ...and lit where it holds clearly more than the dots around it, so that
+// thin lines and single points stay, however few pixels they light.
+constexpr double stands_out = 1.25;
+
+// How many separate groups the lit dots around (x, y) make.
+int groups_around(const std::vector<uint8_t>& lit, int across, int down, int x, int y)
+{
+    static constexpr int rx[8] = {-1, 0, 1, 1, 1, 0, -1, -1}, ry[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    bool on[8];
+    int count = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int xx = x + rx[i], yy = y + ry[i];
+        on[i] = xx >= 0 && yy >= 0 && xx < across && yy < down && lit[std::size_t(yy) * std::size_t(across) + std::size_t(xx)];
+        count += on[i];
+    }
+    if (count < 2 || count > 6)
+        return count < 2 ? count : 1;  // seven or eight around a dot always touch
+    int group[8];
+    for (int i = 0; i < 8; ++i)
+        group[i] = i;
+    auto root = [&](int i) {
+        while (group[i] != i)
+            i = group[i];
+        return i;
+    };
+    for (int i = 0; i < 8; ++i)
+        for (int j = i + 1; j < 8; ++j)
+            if (on[i] && on[j] && std::abs(rx[i] - rx[j]) <= 1 && std::abs(ry[i] - ry[j]) <= 1)
+                group[root(i)] = root(j);
+    int n = 0;
+    for (int i = 0; i < 8; ++i)
+        n += on[i] && root(i) == i;
+    return n;
+}
+
+}  // namespace
+
 void dots(const Picture& page, int columns, int rows, std::vector<uint8_t>& cells)
 {
-    cells.assign(std::size_t(columns) * std::size_t(rows), 0);
     const int across = 2 * columns, down = 4 * rows;
+    cells.assign(std::size_t(columns) * std::size_t(rows), 0);
+    if (across <= 0 || down <= 0)
+        return;
     std::vector<Span> xs(static_cast<std::size_t>(across));
     for (int dx = 0; dx < across; ++dx)
         xs[std::size_t(dx)] = span(dx, across, page.width);
-    // Braille numbers its dots down the left column, then the right; the
-    // bottom row came later, as dots 7 and 8.
-    static constexpr uint8_t bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+
+    // The share of lit pixels under each dot.
+    std::vector<double> share(std::size_t(across) * std::size_t(down), 0.0);
+    std::vector<int> lit_before(std::size_t(page.width) + 1), count(static_cast<std::size_t>(across));
     for (int dy = 0; dy < down; ++dy) {
         const Span ys = span(dy, down, page.height);
-        uint8_t* cell_row = cells.data() + std::size_t(dy / 4) * std::size_t(columns);
+        std::fill(count.begin(), count.end(), 0);
+        bool any = false;
         for (int y = ys.begin; y < ys.end; ++y) {
             const uint8_t* line = page.pixels + std::size_t(y) * std::size_t(page.width);
             if (std::all_of(line, line + page.width, [](uint8_t c) { return c == 0; }))
                 continue;
-            for (int dx = 0; dx < across; ++dx) {
-                const Span s = xs[std::size_t(dx)];
-                if (std::any_of(line + s.begin, line + s.end, [](uint8_t c) { return c != 0; }))
-                    cell_row[dx / 2] |= bit[dy % 4][dx % 2];
-            }
+            any = true;
+            for (int x = 0; x < page.width; ++x)
+                lit_before[std::size_t(x) + 1] = lit_before[std::size_t(x)] + (line[x] != 0);
+            for (int dx = 0; dx < across; ++dx)
+                count[std::size_t(dx)] += lit_before[std::size_t(xs[std::size_t(dx)].end)] -
+                                          lit_before[std::size_t(xs[std::size_t(dx)].begin)];
+        }
+        if (!any)
+            continue;
+        for (int dx = 0; dx < across; ++dx) {
+            const Span s = xs[std::size_t(dx)];
+            share[std::size_t(dy) * std::size_t(across) + std::size_t(dx)] =
+                double(count[std::size_t(dx)]) / double((s.end - s.begin) * (ys.end - ys.begin));
         }
     }
+
+    std::vector<uint8_t> lit(share.size(), 0);
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x) {
+            const double s = share[std::size_t(y) * std::size_t(across) + std::size_t(x)];
+            if (s <= 0)
+                continue;
+            double around = 0;  // the mean of the nine, those off the picture dark
+            for (int j = std::max(0, y - 1); j <= std::min(down - 1, y + 1); ++j)
+                for (int i = std::max(0, x - 1); i <= std::min(across - 1, x + 1); ++i)
+                    around += share[std::size_t(j) * std::size_t(across) + std::size_t(i)];
+            lit[std::size_t(y) * std::size_t(across) + std::size_t(x)] = s >= dense || s >= stands_out * around / 9;
+        }
+    // A line through the corner of a dot lights few of its pixels: such a
+    // dot is lit where it joins lit dots that would otherwise be apart.
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(across) + std::size_t(x);
+            if (!lit[i] && share[i] > 0 && groups_around(lit, across, down, x, y) >= 2)
+                lit[i] = 1;
+        }
+
+    // Braille numbers its dots down the left column, then the right; the
+    // bottom row came later, as dots 7 and 8.
+    static constexpr uint8_t bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x)
+            if (lit[std::size_t(y) * std::size_t(across) + std::size_t(x)])
+                cells[std::size_t(y / 4) * std::size_t(columns) + std::size_t(x / 2)] |= bit[y % 4][x % 2];
 }
 
 }  // namespace terminal

@@ -268,6 +268,21 @@ TEST(Frames, OnePictureForEachRefreshThatChangedIt)
     EXPECT_EQ(read_file(dir + "/000001.png").substr(1, 3), "PNG");
 }
 
+TEST(Frames, AWaitOnAQuietPipeShowsWhatWasDrawn)
+{
+    // The title page is on the screen while the program waits for a key
+    // from a pipe that stays quiet, as it was on the PC.
+    std::string dir = temp_dir();
+    RunResult r = run("/bin/bash", {"-c", R"(
+        mkfifo "$1/keys" || exit 1
+        "$0" --headless --frames "$1/frames" < "$1/keys" > /dev/null & exec 3> "$1/keys"
+        for _ in $(seq 500); do [[ -e $1/frames/000001.png ]] && break; sleep 0.01; done
+        [[ -e $1/frames/000001.png ]] || echo "no picture while waiting"
+        exec 3>&-; wait)", vantrel, dir});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(Frames, AKeyDuringTheFirstFrameShowsNoneOfTheScene)
 {
     std::string dir = temp_dir();

@@ -45,6 +45,9 @@ TEST(Options, ValuesAreTaken)
     EXPECT_EQ(looks.settings.scale, DisplaySettings::Scale::integer);
     EXPECT_EQ(std::get<Options>(parse({"--scale=nearest"})).settings.scale, DisplaySettings::Scale::nearest);
     EXPECT_TRUE(std::get<Options>(parse({"--keys", ""})).script);
+    EXPECT_EQ(std::get<Options>(parse({})).settings.terminal_graphics, TerminalGraphics::automatic);
+    EXPECT_EQ(std::get<Options>(parse({"--tty-graphics", "kitty"})).settings.terminal_graphics, TerminalGraphics::kitty);
+    EXPECT_EQ(std::get<Options>(parse({"--tty-graphics=ascii"})).settings.terminal_graphics, TerminalGraphics::ascii);
 }
 
 TEST(Options, BadInputIsNamed)
@@ -68,6 +71,8 @@ TEST(Options, BadInputIsNamed)
         {{"--window", "--tty"}, "choose one of --window, --tty and --headless"},
         {{"--scale", "smooth"}, "--scale takes sharp, nearest or integer, not \"smooth\""},
         {{"--fullscreen=yes"}, "option --fullscreen takes no value"},
+        {{"--tty-graphics", "vt100"}, "--tty-graphics takes auto, sixel, kitty, braille or ascii, not \"vt100\""},
+        {{"--tty-graphics"}, "option --tty-graphics needs a value"},
     };
     for (const auto& row : table) {
         auto r = parse(row.args);

@@ -5,7 +5,12 @@
 #include <curses.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 
+#include "pc/machine.h"
+#include "scenes/scenes.h"
 #include "targets/escape_keys.h"
 #include "targets/terminal.h"
 
@@ -109,6 +114,163 @@ TEST(TerminalDots, CornersAndAThinLineLandWhereTheyBelong)
     for (int c = 0; c < 64; ++c)
         EXPECT_EQ(cells[12 * 64 + std::size_t(c)], 0x09) << c;
     EXPECT_EQ(lit_dots(cells), 2 + 128);
+}
+
+// Runs scenes unpaced with nobody at the keyboard, handing each picture
+// they show to `seen`.
+void watch(std::initializer_list<void (*)()> scenes, std::function<void(const Picture&)> seen)
+{
+    struct Watcher final : Target {
+        std::function<void(const Picture&)> seen;
+        void present(const Picture& p) override
+        {
+            if (!p.text)
+                seen(p);
+        }
+        void poll(std::vector<Event>&) override {}
+        void wait(std::chrono::milliseconds) override {}
+        bool has_keyboard() const override { return false; }
+    };
+    auto watcher = std::make_unique<Watcher>();
+    watcher->seen = std::move(seen);
+    Setup setup;
+    setup.target = std::move(watcher);
+    std::FILE* out = std::tmpfile();
+    setup.out = setup.err = out;
+    install(std::make_unique<Machine>(std::move(setup)));
+    for (auto scene : scenes)
+        scene();
+    install(nullptr);
+    std::fclose(out);
+}
+
+// The dots as the bits of the cells, one byte a dot, `2 columns` × `4 rows`.
+std::vector<uint8_t> unpacked(const std::vector<uint8_t>& cells, int columns, int rows)
+{
+    static constexpr uint8_t bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    std::vector<uint8_t> lit(std::size_t(8 * columns * rows));
+    for (int y = 0; y < 4 * rows; ++y)
+        for (int x = 0; x < 2 * columns; ++x)
+            lit[std::size_t(y * 2 * columns + x)] = (cells[std::size_t(y / 4 * columns + x / 2)] & bit[y % 4][x % 2]) != 0;
+    return lit;
+}
+
+// Dots lit wherever any pixel under them is: every line unbroken, if thick.
+std::vector<uint8_t> any_lit(const Picture& p, int across, int down)
+{
+    std::vector<uint8_t> lit(std::size_t(across * down));
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y))
+                for (int dy = y * down / p.height; dy <= std::min(down - 1, ((y + 1) * down - 1) / p.height); ++dy)
+                    for (int dx = x * across / p.width; dx <= std::min(across - 1, ((x + 1) * across - 1) / p.width); ++dx)
+                        lit[std::size_t(dy * across + dx)] = 1;
+    return lit;
+}
+
+// Groups of lit dots that touch, corners included.
+int pieces(std::vector<uint8_t> lit, int across, int down)
+{
+    int n = 0;
+    std::vector<int> stack;
+    for (int start = 0; start < across * down; ++start) {
+        if (!lit[std::size_t(start)])
+            continue;
+        ++n;
+        lit[std::size_t(start)] = 0;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i) {
+                    const int x = at % across + i, y = at / across + j;
+                    if (x >= 0 && y >= 0 && x < across && y < down && lit[std::size_t(y * across + x)]) {
+                        lit[std::size_t(y * across + x)] = 0;
+                        stack.push_back(y * across + x);
+                    }
+                }
+        }
+    }
+    return n;
+}
+
+// The picture sizes of terminals from the smallest to a large one.
+constexpr std::pair<int, int> cell_sizes[] = {{16, 6}, {53, 20}, {64, 24}, {80, 30}, {160, 60}};
+
+TEST(TerminalDots, ThePyramidsLinesStayUnbrokenAtEverySize)
+{
+    int frames = 0;
+    std::vector<std::string> broken;
+    watch({show_0, show_1}, [&](const Picture& p) {
+        ++frames;
+        for (auto [columns, rows] : cell_sizes) {
+            std::vector<uint8_t> cells;
+            terminal::dots(p, columns, rows, cells);
+            const int across = 2 * columns, down = 4 * rows;
+            const int got = pieces(unpacked(cells, columns, rows), across, down);
+            const int whole = pieces(any_lit(p, across, down), across, down);
+            if (got > whole)
+                broken.push_back("frame " + std::to_string(frames) + " at " + std::to_string(columns) + "x" +
+                                 std::to_string(rows) + ": " + std::to_string(got) + " pieces, not " +
+                                 std::to_string(whole));
+        }
+    });
+    EXPECT_GT(frames, 500);
+    EXPECT_TRUE(broken.empty()) << broken.size() << " broken, the first: " << broken.front();
+}
+
+TEST(TerminalDots, TheFinishedSphereKeepsItsShareOfLightAndItsBands)
+{
+    raster::Page sphere{};
+    watch({show_2}, [&](const Picture& p) { std::copy_n(p.pixels, sphere.size(), sphere.begin()); });
+    const double pixels = double(std::count_if(sphere.begin(), sphere.end(), [](uint8_t c) { return c != 0; })) /
+                          double(sphere.size());
+    ASSERT_GT(pixels, 0.2);
+    struct {
+        double cx, cy, rx, ry;
+    } disc{};
+    {
+        int left = raster::width, right = 0, top = raster::height, bottom = 0;
+        for (int y = 0; y < raster::height; ++y)
+            for (int x = 0; x < raster::width; ++x)
+                if (sphere[std::size_t(y) * raster::width + std::size_t(x)]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+        disc = {(left + right) / 2.0, (top + bottom) / 2.0, (right - left) / 2.0, (bottom - top) / 2.0};
+    }
+    for (auto [columns, rows] : cell_sizes) {
+        if (columns < 53)
+            continue;  // too few dots for a share to mean much
+        std::vector<uint8_t> cells;
+        terminal::dots(page_picture(sphere), columns, rows, cells);
+        const std::vector<uint8_t> lit = unpacked(cells, columns, rows);
+        const double dots = double(std::count(lit.begin(), lit.end(), 1)) / double(lit.size());
+        EXPECT_NEAR(dots / pixels, 1.0, 0.25) << columns << "x" << rows << ": " << dots << " of the dots, " << pixels
+                                               << " of the pixels";
+        // The middle, where the points crowd, is brighter than the rim: the
+        // shares of lit dots in rings of the disc the points cover.
+        const int across = 2 * columns, down = 4 * rows;
+        auto share_within = [&](double from, double to) {
+            int in = 0, on = 0;
+            for (int y = 0; y < down; ++y)
+                for (int x = 0; x < across; ++x) {
+                    const double px = (x + 0.5) * raster::width / across, py = (y + 0.5) * raster::height / down;
+                    const double r = std::hypot((px - disc.cx) / disc.rx, (py - disc.cy) / disc.ry);
+                    if (r >= from && r < to) {
+                        ++in;
+                        on += lit[std::size_t(y * across + x)];
+                    }
+                }
+            return double(on) / in;
+        };
+        const double middle = share_within(0, 0.4), rim = share_within(0.6, 0.95);
+        EXPECT_GT(middle, 0.9) << columns << "x" << rows;
+        EXPECT_LT(rim, middle - 0.3) << columns << "x" << rows;
+    }
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ wait_for 10 "the title lines on a cleared screen" title_on_top
 show "title page"
 no_braille || fail "a picture on the title page"
 
+# Asked at start, tmux says it draws no pixels (no sixel in its Debian
+# build, no kitty protocol): braille.
 step "a scene in braille, fitted 4:3 and centred"
 tmx send-keys -t t x
 # 100 × 30 cells: the picture is 80 × 30, from column 10 to 89. (Polled as

@@ -199,6 +199,30 @@ long misplaced(const Image& window, const Image& frame, Scale scale = Scale::sha
     return bad;
 }
 
+// A picture of the text screen with its cursor hidden, as the window shows
+// it half the time: the cursor is the cell with nothing but its underline
+// (scan lines 13 and 14, eight dots wide).
+Image without_cursor(const Image& frame)
+{
+    Image out = frame;
+    if (frame.width != 720 || frame.height != 400)
+        return out;
+    auto lit = [&](int x, int y) { return frame.at(x, y)[1] != 0; };
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            bool cursor = true;
+            for (int y = 0; y < 16 && cursor; ++y)
+                for (int x = 0; x < 9 && cursor; ++x)
+                    cursor = lit(col * 9 + x, row * 16 + y) == ((y == 13 || y == 14) && x < 8);
+            if (!cursor)
+                continue;
+            for (int y = 13; y <= 14; ++y)
+                for (int x = 0; x < 8; ++x)
+                    std::fill_n(&out.rgb[((std::size_t(row * 16 + y) * 720) + std::size_t(col * 9 + x)) * 3], 3, 0);
+        }
+    return out;
+}
+
 // The pictures of a headless run, which the window must show.
 const Image& headless_frame(int n)
 {
@@ -439,16 +463,15 @@ public:
                                       int aspect_width = 4, int aspect_height = 3)
     {
         const auto from = clock_type::now();
-        // Looks a varying time apart: the text screen's cursor blinks, and
-        // looks as far apart as its blinking would only ever see it hidden.
-        int looks = 0;
+        // The text screen's cursor blinks in the window: either way will do.
+        const Image hidden = without_cursor(frame);
         if (eventually(
                 [&] {
                     auto p = picture();
-                    std::this_thread::sleep_for(milliseconds(70 * (++looks % 4)));
-                    return p && misplaced(*p, frame, scale, aspect_width, aspect_height) == 0;
+                    return p && (misplaced(*p, frame, scale, aspect_width, aspect_height) == 0 ||
+                                 (hidden != frame && misplaced(*p, hidden, scale, aspect_width, aspect_height) == 0));
                 },
-                limit, milliseconds(30)))
+                limit, milliseconds(50)))
             return std::chrono::duration_cast<milliseconds>(clock_type::now() - from);
         return std::nullopt;
     }
