@@ -8,7 +8,9 @@
 #
 # Times are the best and the median of several runs: the machine is shared.
 # The headless run's cost against its limit, the bare program that does only
-# its arithmetic, is the ratio of paired runs, as median with min and max.
+# its arithmetic, and the recording run's against the plain run, are ratios
+# of paired runs, as median with min and max. The recording's size is set
+# against what gifsicle -O3 makes of it.
 set -euo pipefail
 build=${1:-build}
 vantrel=$build/vantrel
@@ -44,6 +46,27 @@ paired() {
     local a b
     a=$(run_us $1)
     b=$(run_us $2)
+    r+=("$(bc -l <<<"$a / $b")")
+  done
+  mapfile -t r < <(printf '%s\n' "${r[@]}" | sort -g)
+  printf 'median %.3f (min %.3f, max %.3f) of %d pairs\n' "${r[$((${#r[@]} / 2))]}" "${r[0]}" "${r[-1]}" "${#r[@]}"
+}
+
+# Milliseconds of processor time (user and system) of one run: the run
+# itself and every thread it starts.
+run_cpu_ms() {
+  local TIMEFORMAT='%3U %3S' t
+  t=$({ time "$@" </dev/null >/dev/null 2>&1; } 2>&1)
+  awk '{printf "%d", ($1 + $2) * 1000}' <<<"$t"
+}
+
+# As paired, in processor time.
+paired_cpu() {
+  local r=()
+  for ((i = 0; i < runs * 3; i++)); do
+    local a b
+    a=$(run_cpu_ms $1)
+    b=$(run_cpu_ms $2)
     r+=("$(bc -l <<<"$a / $b")")
   done
   mapfile -t r < <(printf '%s\n' "${r[@]}" | sort -g)
@@ -90,19 +113,33 @@ else
 fi
 echo "headless:                          $(timed "$vantrel" --headless)"
 echo "headless, recording:               $(timed "$vantrel" --headless --record "$work/demo.gif")"
-echo "headless, every picture as PNG:    $(timed "$vantrel" --headless --frames "$work/frames")"
+# A fresh folder each time: one that holds an earlier run's pictures is refused.
+fresh_frames() { rm -rf "$work/frames" && "$vantrel" --headless --frames "$work/frames"; }
+echo "headless, every picture as PNG:    $(timed fresh_frames)"
+# What recording costs the run: the recording run against the plain one.
+for aspect in 4:3 square; do
+  record="$vantrel --headless --aspect $aspect --record $work/demo.gif"
+  echo "recording at $aspect / headless, paired:"
+  echo "  elapsed:                         $(paired "$record" "$vantrel --headless")"
+  echo "  processor time:                  $(paired_cpu "$record" "$vantrel --headless")"
+done
 
 echo "== the recording"
-"$vantrel" --headless --record "$work/demo.gif" </dev/null >/dev/null
-size=$(stat -c %s "$work/demo.gif")
-if command -v gifsicle >/dev/null; then
-  info=$(gifsicle --info "$work/demo.gif")
-  frames=$(grep -c '+ image #' <<<"$info")
-  length=$(grep -oE 'delay [0-9.]+s' <<<"$info" | awk '{sum += $2} END {printf "%.2f", sum}')
-  echo "whole demonstration: $size bytes ($((size / 1024)) KiB), $frames frames, ${length} s"
-else
-  echo "whole demonstration: $size bytes ($((size / 1024)) KiB)"
-fi
+for aspect in 4:3 square; do
+  "$vantrel" --headless --aspect "$aspect" --record "$work/demo.gif" </dev/null >/dev/null
+  size=$(stat -c %s "$work/demo.gif")
+  if command -v gifsicle >/dev/null; then
+    info=$(gifsicle --info "$work/demo.gif")
+    frames=$(grep -c '+ image #' <<<"$info")
+    length=$(grep -oE 'delay [0-9.]+s' <<<"$info" | awk '{sum += $2} END {printf "%.2f", sum}')
+    echo "whole demonstration at $aspect: $size bytes ($((size / 1024)) KiB), $frames frames, ${length} s"
+    # The best optimiser's film of the same frames, against ours.
+    best=$(gifsicle -O3 "$work/demo.gif" | wc -c)
+    echo "  gifsicle -O3 of it: $best bytes; ours / its: $(bc -l <<<"$size / $best" | xargs printf '%.4f')"
+  else
+    echo "whole demonstration at $aspect: $size bytes ($((size / 1024)) KiB) (gifsicle not installed)"
+  fi
+done
 
 echo "== peak resident memory"
 echo "headless:                          $(peak_kb "$vantrel" --headless) KiB"

@@ -65,7 +65,14 @@ struct Layout {
     int depth, factor;
 };
 
-bool encode(const Picture& picture, int colours, const Layout layout, std::vector<uint8_t>& out)
+// A picture's pixels and its colours.
+struct Indexed {
+    int width, height;
+    const uint8_t* pixels;
+    std::span<const raster::Rgb> colours;
+};
+
+bool encode(const Indexed& picture, const Layout layout, std::vector<uint8_t>& out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -85,10 +92,10 @@ bool encode(const Picture& picture, int colours, const Layout layout, std::vecto
         png_set_compression_mem_level(png, 5);
         png_set_IHDR(png, info, png_uint_32(width), png_uint_32(picture.height * layout.factor), layout.depth,
                      PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color palette[16];
-        for (std::size_t i = 0; i < 16; ++i)
-            palette[i] = {(*picture.palette)[i].r, (*picture.palette)[i].g, (*picture.palette)[i].b};
-        png_set_PLTE(png, info, palette, colours);
+        png_color palette[256];
+        for (std::size_t i = 0; i < picture.colours.size(); ++i)
+            palette[i] = {picture.colours[i].r, picture.colours[i].g, picture.colours[i].b};
+        png_set_PLTE(png, info, palette, int(picture.colours.size()));
         png_write_info(png, info);
         for (int y = 0; y < picture.height; ++y) {
             const uint8_t* src = picture.pixels + std::size_t(y) * std::size_t(picture.width);
@@ -112,24 +119,15 @@ bool encode(const Picture& picture, int colours, const Layout layout, std::vecto
 bool encode_png(const Picture& picture, int colours, std::vector<uint8_t>& out, int factor)
 {
     const int depth = colours <= 2 ? 1 : colours <= 4 ? 2 : 4;
-    return encode(picture, colours, {depth, std::max(1, factor)}, out);
+    const Indexed p{picture.width, picture.height, picture.pixels,
+                    std::span<const raster::Rgb>(picture.palette->data(), std::size_t(colours))};
+    return encode(p, {depth, std::max(1, factor)}, out);
 }
 
-bool encode_png_rgb(int width, int height, const raster::Rgb* pixels, std::vector<uint8_t>& out)
+bool encode_png(int width, int height, const uint8_t* pixels, std::span<const raster::Rgb> colours,
+                std::vector<uint8_t>& out)
 {
-    static_assert(sizeof(raster::Rgb) == 3);
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(width);
-    png.height = png_uint_32(height);
-    png.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, pixels, 0, nullptr))
-        return false;
-    const std::size_t at = out.size();
-    out.resize(at + size);
-    const bool ok = png_image_write_to_memory(&png, out.data() + at, &size, 0, pixels, 0, nullptr) != 0;
-    out.resize(ok ? at + size : at);
-    png_image_free(&png);
-    return ok;
+    const std::size_t n = colours.size();
+    const int depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+    return encode({width, height, pixels, colours.first(std::min<std::size_t>(n, 256))}, {depth, 1}, out);
 }

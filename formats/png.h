@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "screen/picture.h"
@@ -13,7 +14,8 @@
 // the encoder failed (out of memory).
 bool encode_png(const Picture& picture, int colours, std::vector<uint8_t>& out, int factor = 1);
 
-// Colours of their own, red, green and blue a pixel, row by row (a picture
-// resampled at 4:3 has its greys): appended to `out`. False when the encoder
-// failed.
-bool encode_png_rgb(int width, int height, const raster::Rgb* pixels, std::vector<uint8_t>& out);
+// `width` × `height` numbers into `colours` (1 to 256 of them; the fewer,
+// the fewer bits a pixel), row by row, appended to `out`: the pictures at
+// 4:3, whose colours are numbered as they come. False as above.
+bool encode_png(int width, int height, const uint8_t* pixels, std::span<const raster::Rgb> colours,
+                std::vector<uint8_t>& out);

@@ -15,7 +15,7 @@ namespace {
 
 class Frames final : public Sink {
 public:
-    explicit Frames(std::string dir) : dir_(std::move(dir)) {}
+    Frames(std::string dir, aspect::Aspect aspect) : dir_(std::move(dir)), aspect_(aspect) {}
 
     void frame(const Picture& picture, int64_t) override
     {
@@ -31,7 +31,7 @@ public:
         char name[32];
         std::snprintf(name, sizeof name, "/%06d.png", ++count_);
         errno = 0;
-        if (!write_png(dir_ + name, picture))
+        if (!write(dir_ + name, picture))
             failure_ = "cannot write " + dir_ + name + (errno ? std::string(": ") + std::strerror(errno) : "") +
                        "; no further pictures were written";
     }
@@ -39,7 +39,16 @@ public:
     std::string failure() const override { return failure_; }
 
 private:
+    bool write(const std::string& path, const Picture& picture) const
+    {
+        if (aspect_ == aspect::Aspect::square)
+            return write_png(path, picture);
+        const aspect::Scaled s = aspect::scale(picture);
+        return write_png(path, s.width, s.height, s.pixels.data(), s.colours);
+    }
+
     std::string dir_;
+    aspect::Aspect aspect_;
     std::string failure_;
     int count_ = 0;
     std::vector<uint8_t> last_;
@@ -67,7 +76,7 @@ bool holds_pictures(const std::string& dir)
 
 }  // namespace
 
-std::unique_ptr<Sink> open_frames(const std::string& dir, std::string& why)
+std::unique_ptr<Sink> open_frames(const std::string& dir, aspect::Aspect aspect, std::string& why)
 {
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         why = std::strerror(errno);
@@ -86,5 +95,5 @@ std::unique_ptr<Sink> open_frames(const std::string& dir, std::string& why)
         why = "it holds the pictures of an earlier run; choose an empty folder";
         return nullptr;
     }
-    return std::make_unique<Frames>(dir);
+    return std::make_unique<Frames>(dir, aspect);
 }

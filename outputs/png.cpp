@@ -7,11 +7,10 @@
 
 #include "formats/png.h"
 
-bool write_png(const std::string& path, const Picture& picture)
+namespace {
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes;
-    if (!encode_png(picture, 16, bytes))
-        return false;
     std::FILE* f = std::fopen(path.c_str(), "wbe");
     if (!f)
         return false;
@@ -20,4 +19,19 @@ bool write_png(const std::string& path, const Picture& picture)
     if (!(written && closed))
         ::unlink(path.c_str());  // no broken picture is left behind
     return written && closed;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const Picture& picture)
+{
+    std::vector<uint8_t> bytes;
+    return encode_png(picture, 16, bytes) && write_file(path, bytes);
+}
+
+bool write_png(const std::string& path, int width, int height, const uint8_t* pixels,
+               std::span<const raster::Rgb> colours)
+{
+    std::vector<uint8_t> bytes;
+    return encode_png(width, height, pixels, colours, bytes) && write_file(path, bytes);
 }

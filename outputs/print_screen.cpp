@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/png.h"
-#include "screen/monitor.h"
+#include "screen/aspect.h"
 
 namespace {
 
@@ -34,11 +34,10 @@ int create_next(const std::string& folder, std::string& name)
 
 std::string print_screen(const Picture& picture, const std::string& folder)
 {
-    // At the shape it is shown at: 4:3, or explore mode's two screens side by side.
-    const monitor::Image image = monitor::at_four_three(
-        picture, monitor::height * picture.aspect_width / picture.aspect_height, monitor::height);
+    // As the monitor showed it: 4:3, or explore mode's two screens side by side.
+    const aspect::Scaled image = aspect::scale(picture);
     std::vector<uint8_t> bytes;
-    if (!encode_png_rgb(image.width, image.height, image.pixels.data(), bytes))
+    if (!encode_png(image.width, image.height, image.pixels.data(), image.colours, bytes))
         return "cannot save the screen: out of memory";
     std::string name;
     const int fd = create_next(folder, name);

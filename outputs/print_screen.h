@@ -1,5 +1,5 @@
 // Print Screen: what the screen shows, as the monitor showed it (4:3, 640 ×
-// 480), as a PNG file in the current folder.
+// 480, as the pictures of --frames are), as a PNG file in the current folder.
 #pragma once
 
 #include <string>

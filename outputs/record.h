@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "screen/aspect.h"
 #include "screen/sink.h"
 
 // Null, with the reason in `why`, when the file cannot be created. The film
-// plays `refreshes_per_second` of the run's refreshes each second.
-std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, std::string& why);
+// plays `refreshes_per_second` of the run's refreshes each second; at the
+// monitor's aspect it is 640 × 480, as the screen showed it.
+std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, aspect::Aspect aspect,
+                                     std::string& why);

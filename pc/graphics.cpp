@@ -20,7 +20,7 @@ inline Machine& graphics_call(const char* operation, Args... args)
     Machine& m = machine();
     if (m.tracing()) [[unlikely]]
         m.trace(operation, {int(args)...});
-    m.require_graphics(operation);
+    m.require_graphics();
     return m;
 }
 

@@ -86,13 +86,14 @@ void Machine::close_graphics()
     changed_ = true;
 }
 
-void Machine::graphics_not_open(const char* operation)
+void Machine::graphics_not_open()
 {
     write_out("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
     std::fflush(setup_.out);
+    // The user is told why, in the display's words; which service noticed
+    // first is no concern of theirs.
     const std::string& why = setup_.graphics_unavailable;
-    std::fprintf(setup_.err, "vantrel: %s: %s\n", operation,
-                 why.empty() ? "graphics are not open" : why.c_str());
+    std::fprintf(setup_.err, "vantrel: %s\n", why.empty() ? "graphics are not open" : why.c_str());
     throw Exit{255};
 }
 

@@ -98,10 +98,10 @@ public:
     }
 
     // Graphics: ends the run through the failure path unless graphics are open.
-    void require_graphics(const char* operation)
+    void require_graphics()
     {
         if (!opened_)
-            graphics_not_open(operation);
+            graphics_not_open();
     }
     bool open_graphics();  // false when they cannot open
     void close_graphics();
@@ -161,7 +161,7 @@ public:
     static constexpr int blink_refreshes = 16;
 
 private:
-    [[noreturn, gnu::cold]] void graphics_not_open(const char* operation);
+    [[noreturn, gnu::cold]] void graphics_not_open();
     Picture picture();
     void keep_pointer(const Event& e);
     void present();

@@ -15,7 +15,7 @@ Machine& panel_call(const char* operation, std::initializer_list<int> args)
     Machine& m = machine();
     if (m.tracing())
         m.trace(operation, args);
-    m.require_graphics(operation);
+    m.require_graphics();
     return m;
 }
 
@@ -38,7 +38,7 @@ void panel_text(int column, int row, std::string_view text, int color)
     if (m.tracing())
         m.trace("panel_text", std::to_string(column) + " " + std::to_string(row) + " " + std::to_string(color) +
                                   " " + std::string(text));
-    m.require_graphics("panel_text");
+    m.require_graphics();
     if (row < 0 || row >= panel_rows)
         return;
     raster::Page& panel = m.drawing_panel();

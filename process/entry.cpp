@@ -52,14 +52,14 @@ bool open_outputs(const Options& o, Setup& setup)
     };
     if (!o.trace.empty() && !keep(open_trace(o.trace, why), "cannot create trace file " + o.trace))
         return false;
-    if (!o.frames.empty() && !keep(open_frames(o.frames, why), "cannot write pictures to " + o.frames))
+    if (!o.frames.empty() && !keep(open_frames(o.frames, o.aspect, why), "cannot write pictures to " + o.frames))
         return false;
     if (!o.trace_points.empty() &&
         !keep(open_point_trace(o.trace_points, why), "cannot create the points' trace " + o.trace_points))
         return false;
     // An unpaced run is recorded at the PC's pace.
     const double pace = timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
-    if (!o.record.empty() && !keep(open_recording(o.record, pace, why), "cannot record to " + o.record))
+    if (!o.record.empty() && !keep(open_recording(o.record, pace, o.aspect, why), "cannot record to " + o.record))
         return false;
     return true;
 }

@@ -1,48 +1,14 @@
 #include "process/options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace {
 
-const OptionHelp other_options[] = {
-    {"--fullscreen", "", "start the window fullscreen (Alt+Enter switches between the two)"},
-    {"--scale", "MODE", "how the window scales the picture to 4:3: sharp (whole multiples with sharp pixels, "
-                        "then smoothly to the exact size; the default), nearest, or integer (whole multiples "
-                        "only, with black bars)"},
-    {"--speed", "X", "pace of the animation: 1 is the PC's, 2 twice as fast, max as fast as it goes"},
-    {"--keys", "SCRIPT", "a scripted keyboard: N:KEY,... presses KEY just before the N-th key test "
-                         "(0: at start); KEY is a character or Esc, Enter, Space, Tab, Backspace, Up, "
-                         "Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1 ... F12"},
-    {"--trace", "FILE", "write every call of the graphics, console and keyboard services to FILE"},
-    {"--frames", "DIR", "write every picture the screen showed as a numbered PNG file in DIR"},
-    {"--record", "FILE", "record what the screen showed as an animated GIF"},
-    {"--explore", "", "explore mode: drive the eye around the scenes' objects yourself and watch every number of "
-                      "the viewing pipeline follow"},
-    {"--trace-points", "FILE", "write every point the program projects to FILE: world, eye, screen and pixel "
-                               "coordinates, and the eye whenever it changes"},
-    {"--tty-graphics", "HOW", "how the terminal draws the scenes: auto (ask the terminal), sixel, kitty, braille "
-                              "or ascii"},
-    {"--help", "", "show this help and exit"},
-    {"--version", "", "show the version and exit"},
-};
-
-const Display* display_for(std::string_view option)
-{
-    for (const auto& d : displays)
-        if (d.option == option)
-            return &d;
-    return nullptr;
-}
-
-bool takes_value(std::string_view name)
-{
-    for (const auto& o : other_options)
-        if (o.name == name)
-            return !o.value.empty();
-    return false;
-}
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 std::optional<double> parse_speed(std::string_view s)
 {
@@ -55,16 +21,141 @@ std::optional<double> parse_speed(std::string_view s)
     return v;
 }
 
-std::optional<DisplaySettings::Scale> parse_scale(std::string_view s)
+bool ends_with_gif(std::string_view name)
 {
-    using Scale = DisplaySettings::Scale;
-    if (s == "sharp")
-        return Scale::sharp;
-    if (s == "nearest")
-        return Scale::nearest;
-    if (s == "integer")
-        return Scale::integer;
-    return std::nullopt;
+    if (name.size() < 4)
+        return false;
+    std::string end(name.substr(name.size() - 4));
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return end == ".gif";
+}
+
+// The options besides the displays', in the order --help lists them.
+const OptionSpec other_options[] = {
+    {"--fullscreen", 0, "", "start the window fullscreen (Alt+Enter switches between the two)",
+     [](Options& o, std::string_view) -> std::string {
+         o.settings.fullscreen = true;
+         return "";
+     }},
+    {"--scale", 0, "MODE",
+     "how the window scales the picture to 4:3: sharp (whole multiples with sharp pixels, then smoothly to the "
+     "exact size; the default), nearest, or integer (whole multiples only, with black bars)",
+     [](Options& o, std::string_view v) -> std::string {
+         constexpr std::pair<std::string_view, DisplaySettings::Scale> ways[] = {
+             {"sharp", DisplaySettings::Scale::sharp},
+             {"nearest", DisplaySettings::Scale::nearest},
+             {"integer", DisplaySettings::Scale::integer}};
+         const auto way = std::find_if(std::begin(ways), std::end(ways), [&](const auto& w) { return w.first == v; });
+         if (way == std::end(ways))
+             return "option '--scale' takes sharp, nearest or integer, not " + quoted(v);
+         o.settings.scale = way->second;
+         return "";
+     }},
+    {"--speed", 0, "X", "pace of the animation: 1 is the PC's, 2 twice as fast, max as fast as it goes",
+     [](Options& o, std::string_view v) -> std::string {
+         o.speed = parse_speed(v);
+         return o.speed ? "" : "option '--speed' takes a number above 0, or max, not " + quoted(v);
+     }},
+    {"--keys", 0, "SCRIPT",
+     "a scripted keyboard: N:KEY,... presses KEY just before the N-th key test (0: at start); KEY is a "
+     "character or Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, "
+     "F1 ... F12",
+     [](Options& o, std::string_view v) -> std::string {
+         auto parsed = parse_script(v);
+         if (auto* why = std::get_if<std::string>(&parsed))
+             return "option '--keys': " + *why;
+         o.script = std::get<std::vector<ScriptedKey>>(std::move(parsed));
+         return "";
+     }},
+    {"--trace", 0, "FILE", "write every call of the graphics, console and keyboard services to FILE",
+     [](Options& o, std::string_view v) -> std::string {
+         o.trace = v;
+         return v.empty() ? "option '--trace' needs a value" : "";
+     }},
+    {"--frames", 0, "DIR", "write every picture the screen showed as a numbered PNG file in DIR",
+     [](Options& o, std::string_view v) -> std::string {
+         o.frames = v;
+         return v.empty() ? "option '--frames' needs a value" : "";
+     }},
+    {"--record", 0, "FILE.gif", "record what the screen showed as an animated GIF",
+     [](Options& o, std::string_view v) -> std::string {
+         if (!ends_with_gif(v))
+             return "option '--record' takes a file name ending in .gif, not " + quoted(v);
+         o.record = v;
+         return "";
+     }},
+    {"--explore", 0, "",
+     "explore mode: drive the eye around the scenes' objects yourself and watch every number of the viewing "
+     "pipeline follow",
+     [](Options& o, std::string_view) -> std::string {
+         o.explore = true;
+         return "";
+     }},
+    {"--trace-points", 0, "FILE",
+     "write every point the program projects to FILE: world, eye, screen and pixel coordinates, and the eye "
+     "whenever it changes",
+     [](Options& o, std::string_view v) -> std::string {
+         o.trace_points = v;
+         return v.empty() ? "option '--trace-points' needs a value" : "";
+     }},
+    {"--tty-graphics", 0, "HOW", "how the terminal draws the scenes: auto (ask the terminal), sixel, kitty, braille or ascii",
+     [](Options& o, std::string_view v) -> std::string {
+         constexpr std::pair<std::string_view, TerminalGraphics> ways[] = {
+             {"auto", TerminalGraphics::automatic}, {"sixel", TerminalGraphics::sixel},
+             {"kitty", TerminalGraphics::kitty},    {"braille", TerminalGraphics::braille},
+             {"ascii", TerminalGraphics::ascii}};
+         const auto way = std::find_if(std::begin(ways), std::end(ways), [&](const auto& w) { return w.first == v; });
+         if (way == std::end(ways))
+             return "option '--tty-graphics' takes auto, sixel, kitty, braille or ascii, not " + quoted(v);
+         o.settings.terminal_graphics = way->second;
+         return "";
+     }},
+    {"--aspect", 0, "4:3|square",
+     "the shape of the pictures and the recording: 4:3 (the default) as the monitor showed the screen, "
+     "640 x 480; square keeps the pages' own pixels, 640 x 350",
+     [](Options& o, std::string_view v) -> std::string {
+         if (v == "4:3")
+             o.aspect = aspect::Aspect::monitor;
+         else if (v == "square")
+             o.aspect = aspect::Aspect::square;
+         else
+             return "option '--aspect' takes 4:3 or square, not " + quoted(v);
+         return "";
+     }},
+    {"--help", 'h', "", "show this help and exit",
+     [](Options& o, std::string_view) -> std::string {
+         o.help = true;
+         return "";
+     }},
+    {"--version", 0, "", "show the version and exit",
+     [](Options& o, std::string_view) -> std::string {
+         o.version = true;
+         return "";
+     }},
+};
+
+// What getopt did not like, in words: `argument` is the word it stopped at.
+std::string complaint(int result, int option, std::string_view argument, const std::vector<OptionSpec>& table)
+{
+    const std::string_view given = argument.substr(0, argument.find('='));
+    const std::string name = option >= 256 ? std::string(table[std::size_t(option - 256)].name)
+                             : option > 0  ? "-" + std::string(1, char(option))
+                                           : std::string(given);
+    if (result == ':')
+        return "option " + quoted(name) + " needs a value";
+    if (option >= 256)
+        return "option " + quoted(name) + " takes no value";
+    if (option == 0 && given.starts_with("--")) {
+        std::string candidates;
+        int n = 0;
+        for (const auto& o : table)
+            if (o.name.starts_with(given)) {
+                candidates += (n++ ? ", " : "") + quoted(o.name);
+            }
+        if (n > 1)
+            return "option " + quoted(name) + " is ambiguous: " + candidates;
+    }
+    return "unknown option " + quoted(name);
 }
 
 }  // namespace
@@ -80,6 +171,7 @@ std::variant<std::vector<ScriptedKey>, std::string> parse_script(std::string_vie
         std::string_view item = script.substr(start, comma == std::string_view::npos ? std::string_view::npos
                                                                                       : comma - start);
         std::size_t colon = item.find(':');
+        // The key in double quotes: a single quote may be the key itself.
         auto bad = [&](std::string_view why) { return "bad key \"" + std::string(item) + "\": " + std::string(why); };
         if (colon == std::string_view::npos || colon == 0)
             return bad("expected N:KEY");
@@ -100,82 +192,75 @@ std::variant<std::vector<ScriptedKey>, std::string> parse_script(std::string_vie
     return keys;
 }
 
-std::variant<Options, std::string> parse_options(int argc, const char* const* argv)
+std::vector<OptionSpec> option_table()
 {
-    Options o;
-    int chosen = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view value;
-        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            if (!takes_value(arg))
-                return "option " + std::string(arg) + " takes no value";
-        } else if (takes_value(arg)) {
-            if (i + 1 >= argc)
-                return "option " + std::string(arg) + " needs a value";
-            value = argv[++i];
-        }
-        if (arg == "--help") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else if (const Display* d = display_for(arg)) {
-            ++chosen;
-            o.display = d;
-        } else if (arg == "--fullscreen") {
-            o.settings.fullscreen = true;
-        } else if (arg == "--scale") {
-            auto scale = parse_scale(value);
-            if (!scale)
-                return "--scale takes sharp, nearest or integer, not \"" + std::string(value) + "\"";
-            o.settings.scale = *scale;
-        } else if (arg == "--speed") {
-            o.speed = parse_speed(value);
-            if (!o.speed)
-                return "--speed takes a number above 0, or max, not \"" + std::string(value) + "\"";
-        } else if (arg == "--keys") {
-            auto parsed = parse_script(value);
-            if (auto* why = std::get_if<std::string>(&parsed))
-                return "--keys: " + *why;
-            o.script = std::get<std::vector<ScriptedKey>>(std::move(parsed));
-        } else if (arg == "--explore") {
-            o.explore = true;
-        } else if (arg == "--tty-graphics") {
-            constexpr std::pair<std::string_view, TerminalGraphics> ways[] = {
-                {"auto", TerminalGraphics::automatic}, {"sixel", TerminalGraphics::sixel},
-                {"kitty", TerminalGraphics::kitty},    {"braille", TerminalGraphics::braille},
-                {"ascii", TerminalGraphics::ascii}};
-            auto way = std::find_if(std::begin(ways), std::end(ways), [&](const auto& w) { return w.first == value; });
-            if (way == std::end(ways))
-                return "--tty-graphics takes auto, sixel, kitty, braille or ascii, not \"" + std::string(value) + "\"";
-            o.settings.terminal_graphics = way->second;
-        } else if (arg == "--trace" || arg == "--frames" || arg == "--record" || arg == "--trace-points") {
-            if (value.empty())
-                return "option " + std::string(arg) + " needs a value";
-            (arg == "--trace" ? o.trace : arg == "--frames" ? o.frames : arg == "--record" ? o.record : o.trace_points) =
-                value;
-        } else {
-            return "unknown option " + std::string(arg);
-        }
-    }
-    if (chosen > 1) {
-        std::string all;
-        for (std::size_t i = 0; i < displays.size(); ++i)
-            all += (i == 0 ? "" : i + 1 == displays.size() ? " and " : ", ") + std::string(displays[i].option);
-        return "choose one of " + all;
-    }
-    return o;
-}
-
-std::vector<OptionHelp> option_help()
-{
-    std::vector<OptionHelp> all;
+    std::vector<OptionSpec> all;
     for (const auto& d : displays)
-        all.push_back({d.option, "", d.help});
+        all.push_back({d.option, 0, "", d.help, nullptr, &d});
     all.insert(all.end(), std::begin(other_options), std::end(other_options));
     return all;
+}
+
+std::variant<Options, std::string> parse_options(int argc, const char* const* argv)
+{
+    const std::vector<OptionSpec> table = option_table();
+    // getopt_long's view of the table: names without their dashes, each
+    // answering with 256 + its row; a leading ':' tells a missing value
+    // from an unknown option.
+    std::vector<std::string> names;
+    for (const auto& o : table)
+        names.emplace_back(o.name.substr(2));
+    std::vector<option> longs;
+    std::string shorts = ":";
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        longs.push_back({names[i].c_str(), table[i].value.empty() ? no_argument : required_argument, nullptr,
+                         256 + int(i)});
+        if (table[i].short_name) {
+            shorts += table[i].short_name;
+            if (!table[i].value.empty())
+                shorts += ':';
+        }
+    }
+    longs.push_back({});
+
+    Options o;
+    opterr = 0;
+    optind = 0;  // start afresh: the parse may run more than once in a process
+    char* const* args = const_cast<char* const*>(argv);
+    for (;;) {
+        const int at = optind ? optind : 1;
+        const int c = getopt_long(argc, args, shorts.c_str(), longs.data(), nullptr);
+        if (c == -1)
+            break;
+        if (c == '?' || c == ':') {
+            // getopt has moved past the word it stopped at, or still points at it.
+            const int word = std::min(std::max(at, optind - 1), argc - 1);
+            return complaint(c, optopt, argv[word], table);
+        }
+        std::size_t row = 0;
+        if (c >= 256)
+            row = std::size_t(c - 256);
+        else
+            while (table[row].short_name != c)
+                ++row;
+        const OptionSpec& spec = table[row];
+        if (spec.display) {
+            if (o.display && o.display != spec.display) {
+                std::string all;
+                for (std::size_t i = 0; i < displays.size(); ++i)
+                    all += (i == 0 ? "" : i + 1 == displays.size() ? " and " : ", ") + quoted(displays[i].option);
+                return "choose one of " + all;
+            }
+            o.display = spec.display;
+            continue;
+        }
+        const std::string_view value = optarg ? optarg : "";
+        if (std::string why = spec.take(o, value); !why.empty())
+            return why;
+    }
+    if (optind < argc)
+        return "unexpected operand " + quoted(argv[optind]) + ": vantrel takes options only";
+    return o;
 }
 
 namespace {
@@ -205,19 +290,30 @@ std::string folded(std::string_view text, std::size_t start, std::size_t indent,
     return out + "\n";
 }
 
+// A table of two columns, the second folded under itself.
+std::string columns(std::string_view left, std::string_view right)
+{
+    constexpr std::size_t column = 18;
+    std::string s = "  " + std::string(left);
+    s += s.size() < column ? std::string(column - s.size(), ' ') : "\n" + std::string(column, ' ');
+    return s + folded(right, column, column);
+}
+
 }  // namespace
 
 std::string usage_text()
 {
-    constexpr std::size_t column = 18;
-    std::string s = "usage: vantrel [OPTION]...\n" + folded(summary_text, 0, 0) + folded(keys_text, 0, 0) + "\n";
-    for (const auto& o : option_help()) {
-        std::string left = "  " + std::string(o.name);
+    std::string s = "usage: vantrel [OPTION]...\n" + folded(summary_text, 0, 0) + "\nOptions:\n";
+    for (const auto& o : option_table()) {
+        std::string left(o.name);
+        if (o.short_name)
+            left = "-" + std::string(1, o.short_name) + ", " + left;
         if (!o.value.empty())
             left += " " + std::string(o.value);
-        s += left;
-        s += left.size() < column ? std::string(column - left.size(), ' ') : "\n" + std::string(column, ' ');
-        s += folded(o.text, column, column);
+        s += columns(left, o.help);
     }
+    s += "\nKeys:\n";
+    for (const auto& k : key_help)
+        s += columns(k.keys, k.text);
     return s + "\nExit status: " + folded(exit_status_text, 13, 0);
 }

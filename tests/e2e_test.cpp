@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <gif_lib.h>
+#include <png.h>
+
 #include "run.h"
 
 namespace {
@@ -86,8 +89,11 @@ TEST(Run, HelpAndVersion)
     RunResult help = run(vantrel, {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--window", "--tty", "--headless", "--fullscreen", "--scale", "--speed", "--keys",
-                               "--trace", "--frames", "--record", "--help", "--version"})
+                               "--trace", "--frames", "--record", "--aspect", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    for (const char* key : {"Alt+Enter", "Pause", "Print Screen"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
+    EXPECT_EQ(run(vantrel, {"-h"}).out, help.out);
     RunResult version = run(vantrel, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("vantrel ", 0), 0u);
@@ -102,10 +108,12 @@ TEST(Run, BadInputStopsBeforeAnythingRuns)
         std::string says;
         int status;
     } table[] = {
-        {{"--bogus"}, "unknown option --bogus", 2},
-        {{"--keys"}, "option --keys needs a value", 2},
+        {{"--bogus"}, "vantrel: unknown option '--bogus'", 2},
+        {{"--keys"}, "vantrel: option '--keys' needs a value", 2},
         {{"--keys", "3:a,2:b"}, "bad key \"2:b\"", 2},
-        {{"--speed", "-1"}, "--speed takes a number above 0", 2},
+        {{"--speed", "-1"}, "vantrel: option '--speed' takes a number above 0", 2},
+        {{"--record", "show.png"}, "vantrel: option '--record' takes a file name ending in .gif", 2},
+        {{"--headless", "now"}, "vantrel: unexpected operand 'now'", 2},
         {{"--trace", dir + "/no/such/folder/trace"}, "cannot create trace file", 1},
         {{"--frames", dir + "/no/such/folder"}, "cannot write pictures to", 1},
         {{"--frames", "/proc/version"}, "cannot write pictures to", 1},
@@ -133,6 +141,8 @@ TEST(Run, GraphicsThatCannotOpenEndTheRunWithTheMessage)
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, title + failure);
         EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        // The reason in the display's words, not the service that noticed.
+        EXPECT_EQ(r.err.rfind("vantrel: cannot open graphics: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
@@ -336,99 +346,200 @@ std::string on_path(const std::string& name)
     return "";
 }
 
-// The frames of a GIF as gifsicle reads them: their delays, in hundredths.
-struct GifInfo {
-    std::vector<int> delays;
-    bool loops_forever = false;
-    bool sixteen_colours = false;
+// A picture as its colours, row by row.
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;  // three a pixel
+    bool operator==(const Rgb&) const = default;
 };
 
-GifInfo gif_info(const std::string& gifsicle, const std::string& file)
+Rgb read_png(const std::string& path)
 {
-    RunResult r = run(gifsicle, {"--info", file});
-    EXPECT_EQ(r.status, 0) << r.err;
-    GifInfo info;
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("+ image #") != std::string::npos)
-            info.delays.push_back(0);
-        if (auto at = line.find("delay "); at != std::string::npos && !info.delays.empty())
-            info.delays.back() = int(std::lround(std::stod(line.substr(at + 6)) * 100));
-        info.loops_forever |= line.find("loop forever") != std::string::npos;
-        info.sixteen_colours |= line.find("global color table [16]") != std::string::npos;
-    }
-    return info;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    Rgb img;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return img;
+    png.format = PNG_FORMAT_RGB;
+    img.width = int(png.width);
+    img.height = int(png.height);
+    img.bytes.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, img.bytes.data(), 0, nullptr))
+        img = {};
+    return img;
 }
 
-TEST(Recording, TheWholeDemonstrationAsAViewerPlaysIt)
+// A film as a viewer plays it: the screen after each frame, and how long
+// each frame lasts.
+// A picture in the middle of a larger black screen: in the page's own
+// pixels the film has the text screen's 720 × 400, and each page is shown in
+// its middle.
+Rgb in_the_middle(const Rgb& picture, int width, int height)
 {
-    const std::string gifsicle = on_path("gifsicle"), convert = on_path("convert");
-    if (gifsicle.empty() || convert.empty())
-        GTEST_SKIP() << "needs gifsicle and ImageMagick: scripts/deps.sh --tests";
-    const std::string dir = temp_dir(), film = dir + "/film.gif";
-    // Standard output on the screen, so that the title and the farewell are
-    // in the pictures; the waits for keys end at once, on the closed input.
-    RunResult r = run("/bin/sh",
-                      {"-c", "exec \"$0\" --headless --frames \"$1/frames\" --record \"$1/film.gif\" </dev/null >/dev/null",
-                       vantrel, dir});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    if (picture.width >= width || picture.height >= height)
+        return picture;
+    Rgb out{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height) * 3, 0)};
+    const int left = (width - picture.width) / 2, top = (height - picture.height) / 2;
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(&picture.bytes[std::size_t(y * picture.width) * 3], std::size_t(picture.width) * 3,
+                    &out.bytes[(std::size_t(top + y) * std::size_t(width) + std::size_t(left)) * 3]);
+    return out;
+}
 
-    GifInfo info = gif_info(gifsicle, film);
-    EXPECT_TRUE(info.loops_forever);
-    EXPECT_TRUE(info.sixteen_colours);
-    // From the title on: its refresh and a second of wait, then each scene's
-    // refreshes and its wait of one refresh and a second, and the farewell
-    // held a second more. The scenes change the picture at every refresh:
-    // 180 and 361 flips, 198,135 points at 471 a refresh, 90 flips.
-    const int64_t refreshes = 71 + (180 + 71) + (361 + 71) + (198135 / 471 + 71) + (90 + 71);
-    const double expected = double(refreshes) / 70.086 * 100 + 100;
-    int total = 0;
-    std::vector<int> held;  // the frames that last about a second
-    for (std::size_t i = 0; i < info.delays.size(); ++i) {
-        total += info.delays[i];
-        if (info.delays[i] >= 90)
-            held.push_back(int(i));
-        else  // a picture that changed at every refresh, in frames a browser keeps
-            EXPECT_TRUE(info.delays[i] == 2 || info.delays[i] == 3) << "frame " << i << ": " << info.delays[i];
-    }
-    EXPECT_NEAR(total, expected, expected * 0.01);
-    EXPECT_LT(info.delays.size(), 1054u);  // fewer frames than pictures: quick ones merged
-
-    // The held frames are the title, the last picture of each scene and the
-    // farewell, pixel for pixel as the headless pictures have them.
-    const char* pictures[] = {"000001", "000181", "000542", "000963", "001053", "001054"};
-    ASSERT_EQ(held.size(), std::size(pictures));
-    for (std::size_t k = 0; k < held.size(); ++k) {
-        SCOPED_TRACE(pictures[k]);
-        const std::string one = dir + "/held.gif";
-        ASSERT_EQ(run(gifsicle, {"--unoptimize", film, "#" + std::to_string(held[k]), "-o", one}).status, 0);
-        RunResult from_gif = run(convert, {one, "rgb:-"});
-        RunResult from_png = run(convert, {dir + "/frames/" + pictures[k] + ".png", "rgb:-"});
-        std::string want = from_png.out;
-        if (want.size() == 720u * 400 * 3) {
-            // The film has the page's size: the text screen is fitted to it,
-            // each pixel the one under its centre.
-            want.clear();
-            for (int y = 0; y < 350; ++y)
-                for (int x = 0; x < 640; ++x)
-                    want += from_png.out.substr(std::size_t(((2 * y + 1) * 400 / 700 * 720 + (2 * x + 1) * 720 / 1280) * 3), 3);
+class Player {
+public:
+    explicit Player(const std::string& path)
+    {
+        int error = 0;
+        gif_ = DGifOpenFileName(path.c_str(), &error);
+        if (!gif_ || DGifSlurp(gif_) != GIF_OK) {
+            ADD_FAILURE() << "cannot read " << path;
+            return;
         }
-        ASSERT_EQ(want.size(), 640u * 350 * 3);
-        EXPECT_TRUE(from_gif.out == want);
+        screen_ = {gif_->SWidth, gif_->SHeight, std::vector<uint8_t>(std::size_t(gif_->SWidth * gif_->SHeight) * 3)};
     }
-    // The title really is on the first picture.
-    const std::string& first = run(convert, {dir + "/frames/000001.png", "rgb:-"}).out;
-    EXPECT_NE(first.find_first_not_of('\0'), std::string::npos);
+    ~Player()
+    {
+        int error = 0;
+        if (gif_)
+            DGifCloseFile(gif_, &error);
+    }
+    int frames() const { return gif_ ? gif_->ImageCount : 0; }
+    int colours() const { return gif_ && gif_->SColorMap ? gif_->SColorMap->ColorCount : 0; }
+    // Draws frame `i` (in order, from 0) over the screen; its delay.
+    int play(int i)
+    {
+        const SavedImage& image = gif_->SavedImages[i];
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif_, i, &gcb);
+        const GifImageDesc& r = image.ImageDesc;
+        const ColorMapObject* map = r.ColorMap ? r.ColorMap : gif_->SColorMap;
+        for (int y = 0; y < r.Height; ++y)
+            for (int x = 0; x < r.Width; ++x) {
+                const int n = image.RasterBits[y * r.Width + x];
+                if (n == gcb.TransparentColor)
+                    continue;
+                uint8_t* out = &screen_.bytes[std::size_t((r.Top + y) * screen_.width + r.Left + x) * 3];
+                out[0] = map->Colors[n].Red;
+                out[1] = map->Colors[n].Green;
+                out[2] = map->Colors[n].Blue;
+            }
+        return gcb.DelayTime;
+    }
+    const Rgb& screen() const { return screen_; }
+
+private:
+    GifFileType* gif_ = nullptr;
+    Rgb screen_;
+};
+
+// The smallest rectangle around what is not black.
+struct Box {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+Box lit(const Rgb& p)
+{
+    Box b;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = &p.bytes[std::size_t(y * p.width + x) * 3];
+            if (c[0] || c[1] || c[2]) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+        }
+    return b;
+}
+
+TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
+{
+    const std::string gifsicle = on_path("gifsicle");
+    if (gifsicle.empty())
+        GTEST_SKIP() << "needs gifsicle: scripts/deps.sh --tests";
+    for (const std::string aspect : {"square", "4:3"}) {
+        SCOPED_TRACE(aspect);
+        const std::string dir = temp_dir(), film = dir + "/film.gif";
+        // Standard output on the screen, so that the title and the farewell
+        // are in the pictures; the waits for keys end at once, on the closed
+        // input.
+        RunResult r = run("/bin/sh",
+                          {"-c",
+                           "exec \"$0\" --headless --aspect \"$2\" --frames \"$1/frames\" --record \"$1/film.gif\" "
+                           "</dev/null >/dev/null",
+                           vantrel, dir, aspect});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        // gifsicle reads it, and finds it loops forever.
+        RunResult info = run(gifsicle, {"--info", film});
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("loop forever"), std::string::npos);
+
+        Player player(film);
+        // White, black and (at 4:3) their greys; light grey for the text
+        // screen and (at 4:3) its greys, blended across both axes of its
+        // 720 × 400; a number for "unchanged".
+        EXPECT_EQ(player.colours(), aspect == "square" ? 4 : 128);
+        // From the title on: its refresh and a second of wait, then each
+        // scene's refreshes and its wait of one refresh and a second, and the
+        // farewell held a second more. The scenes change the picture at every
+        // refresh: 180 and 361 flips, 198,135 points at 471 a refresh, 90 flips.
+        const int64_t refreshes = 71 + (180 + 71) + (361 + 71) + (198135 / 471 + 71) + (90 + 71);
+        const double expected = double(refreshes) / 70.086 * 100 + 100;
+        // Each frame is one of the run's pictures, in the order they came;
+        // the frames that last about a second are the title, the last picture
+        // of each scene and the farewell.
+        const int held_at[] = {1, 181, 542, 963, 1053, 1054};
+        std::vector<int> held;
+        int total = 0, picture = 1;
+        Rgb png;
+        auto load = [&](int n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frames/%06d.png", n);
+            png = read_png(dir + name);
+        };
+        load(picture);
+        for (int i = 0; i < player.frames(); ++i) {
+            const int delay = player.play(i);
+            total += delay;
+            auto same = [&] { return player.screen() == in_the_middle(png, player.screen().width, player.screen().height); };
+            while (!same() && picture < 1054)
+                load(++picture);
+            ASSERT_TRUE(same()) << "frame " << i << " is no picture of the run after " << picture;
+            if (delay >= 90)
+                held.push_back(picture);
+            else  // a picture that changed at every refresh, in frames a browser keeps
+                EXPECT_TRUE(delay == 2 || delay == 3) << "frame " << i << ": " << delay;
+        }
+        EXPECT_EQ(picture, 1054);
+        EXPECT_EQ(held, std::vector<int>(std::begin(held_at), std::end(held_at)));
+        EXPECT_NEAR(total, expected, expected * 0.01);
+        EXPECT_LT(player.frames(), 1054);  // fewer frames than pictures: quick ones merged
+
+        // The title really is on the first picture.
+        EXPECT_GE(lit(read_png(dir + "/frames/000001.png")).right, 0);
+        // The first scene's circle, seen as the monitor showed it: round at
+        // 4:3, flattened in the page's own pixels (350 rows for 480).
+        const Box circle = lit(read_png(dir + "/frames/000002.png"));
+        const int across = circle.right - circle.left + 1, down = circle.bottom - circle.top + 1;
+        EXPECT_EQ(across, 101);
+        if (aspect == "4:3")
+            EXPECT_NEAR(down, across, 1);
+        else
+            EXPECT_NEAR(down, across * 350 / 480, 1);
+    }
 }
 
 TEST(Recording, AFailedWriteIsReportedAtTheEnd)
 {
-    RunResult r = run(vantrel, {"--headless", "--record", "/dev/full"});
+    // A full disk, under a name that ends as a recording's must.
+    const std::string full = temp_dir() + "/full.gif";
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    RunResult r = run(vantrel, {"--headless", "--record", full});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, title + "Thanks\n");
-    EXPECT_EQ(r.err, "vantrel: the recording /dev/full is incomplete: No space left on device\n");
+    EXPECT_EQ(r.err, "vantrel: the recording " + full + " is incomplete: No space left on device\n");
 }
 
 }  // namespace

@@ -99,10 +99,11 @@ TEST(ExploreRun, AtAScenesOwnEyeThePictureIsTheShowsFrame)
     // i = 90, the sphere, and the lattice at i = 40 (points behind the eye),
     // with what is behind the eye in the show's own colour (B).
     const std::string show = temp_dir(), explored = temp_dir();
-    ASSERT_EQ(run(vantrel, {"--headless", "--frames", show}).status, 0);
+    ASSERT_EQ(run(vantrel, {"--headless", "--aspect", "square", "--frames", show}).status, 0);
     const auto keys = std::vector<std::string>{"B"} + times(5, ".") + std::vector<std::string>{"2"} + times(90, ".") +
                       std::vector<std::string>{"3", "4"} + times(40, ".");
-    RunResult r = run(vantrel, {"--headless", "--explore", "--keys", script(keys), "--frames", explored});
+    RunResult r =
+        run(vantrel, {"--headless", "--explore", "--keys", script(keys), "--aspect", "square", "--frames", explored});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -163,12 +164,13 @@ TEST(ExploreRun, AScriptedSessionPlaysStepsAndKeepsItsFilmAndTraces)
         << points.substr(0, 200);
     EXPECT_NE(points.find("\nmoveto world 20 0 25 eye "), std::string::npos);
 
-    // The film is of explore mode's picture, the panel beside the page.
+    // The film is of explore mode's picture, the panel beside the page:
+    // two 4:3 screens side by side.
     const std::string film = read_file(dir + "/film.gif");
     ASSERT_GT(film.size(), 10u);
     EXPECT_EQ(film.substr(0, 6), "GIF89a");
     EXPECT_EQ(uint8_t(film[6]) | uint8_t(film[7]) << 8, 1280);
-    EXPECT_EQ(uint8_t(film[8]) | uint8_t(film[9]) << 8, 350);
+    EXPECT_EQ(uint8_t(film[8]) | uint8_t(film[9]) << 8, 480);
 }
 
 TEST(ExploreRun, WithNobodyToTypeItEndsAtOnce)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, as a packager would, and checks that
-# the program runs from there and that its manual page lists every option of
-# --help.  Arguments: the cmake program and the build folder.
+# the program runs from there, that its manual page lists every option of
+# --help, and that it gives the README's figures.  Arguments: the cmake
+# program, the build folder and the README.
 set -euo pipefail
-cmake=$1 build=$2
+cmake=$1 build=$2 readme=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -21,7 +22,7 @@ cp "$bin" "$prefix/alone"
 [[ $(window_says "$prefix/alone") == *"the window display is not installed"* ]] ||
   { echo "without its module: $(window_says "$prefix/alone")"; exit 1; }
 
-options=$("$bin" --help | grep -oE '^  --[a-z]+' | sed 's/^  //')
+options=$("$bin" --help | grep -oE '^  (-[a-z], )?--[a-z]+' | sed -E 's/^  (-[a-z], )?//')
 [[ $(wc -l <<<"$options") -ge 10 ]] || { echo "--help lists too few options: $options"; exit 1; }
 
 # The page as roff source: every option is a tagged paragraph of its own.
@@ -29,14 +30,21 @@ for o in $options; do
   grep -qF "\\fB${o//-/\\-}\\fR" "$page" || { echo "$o is missing from the manual page"; exit 1; }
 done
 
+# The manual page and the README tell the same figures.
+figures=$(grep -oE 'about [0-9.]+ s and [0-9]+ KB' "$page")
+[[ -n $figures ]] || { echo "the manual page gives no figures for the recording"; exit 1; }
+grep -qF "$figures" "$readme" || { echo "the README does not say what the manual page does: $figures"; exit 1; }
+
 # And as a reader sees it, when groff is there to set it.
 if command -v groff >/dev/null; then
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   [[ -z $warnings ]] || { echo "groff: $warnings"; exit 1; }
   text=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null)
-  grep -q 'EXIT STATUS' <<<"$text" || { echo "no EXIT STATUS section"; exit 1; }
+  for section in OPTIONS KEYS ENVIRONMENT 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
+    grep -q "^$section" <<<"$text" || { echo "no $section section"; exit 1; }
+  done
   for o in $options; do
-    grep -qE "^ +$o( |$)" <<<"$text" || { echo "$o is not set as an option in the manual page"; exit 1; }
+    grep -qE "^ +(-[a-z], )?$o( |$)" <<<"$text" || { echo "$o is not set as an option in the manual page"; exit 1; }
   done
 else
   echo "groff not installed: the page's setting is not checked (scripts/deps.sh --tests)"

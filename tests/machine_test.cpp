@@ -108,7 +108,7 @@ TEST(Graphics, FailingToOpenEndsTheRunAtTheNextOperation)
         EXPECT_EQ(e.status, 255);
     }
     EXPECT_EQ(t.stdout_text(), "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
-    EXPECT_EQ(t.stderr_text(), "vantrel: setcolor: cannot open graphics: no display\n");
+    EXPECT_EQ(t.stderr_text(), "vantrel: cannot open graphics: no display\n");
 }
 
 TEST(Keyboard, ExtendedKeysGiveZeroThenTheirScanCodeUnseenByTheKeyTest)

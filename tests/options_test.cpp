@@ -12,42 +12,69 @@ std::variant<Options, std::string> parse(std::vector<const char*> args)
     return parse_options(int(args.size()), args.data());
 }
 
+Options options(std::vector<const char*> args)
+{
+    auto r = parse(std::move(args));
+    if (auto* why = std::get_if<std::string>(&r)) {
+        ADD_FAILURE() << *why;
+        return {};
+    }
+    return std::get<Options>(r);
+}
+
 TEST(Options, NoOptionMeansTheDefaults)
 {
-    auto o = std::get<Options>(parse({}));
+    const Options o = options({});
     EXPECT_EQ(o.display, nullptr);
     EXPECT_FALSE(o.speed);
     EXPECT_FALSE(o.script);
+    EXPECT_EQ(o.aspect, aspect::Aspect::monitor);
     EXPECT_EQ(o.settings.scale, DisplaySettings::Scale::sharp);
     EXPECT_FALSE(o.settings.fullscreen);
 }
 
-TEST(Options, ValuesAreTaken)
+TEST(Options, ValuesAreTakenAsGetoptDoes)
 {
-    auto o = std::get<Options>(parse({"--headless", "--trace", "t.txt", "--frames=out", "--speed", "2.5",
-                                      "--keys", "0:a,5:Up,5:F12,9::", "--explore", "--trace-points", "p.txt"}));
+    const Options o = options({"--headless", "--trace", "t.txt", "--frames=out", "--speed", "2.5", "--keys",
+                               "0:a,5:Up,5:F12,9::", "--record", "film.GIF", "--aspect", "square", "--explore",
+                               "--trace-points", "p.txt"});
     EXPECT_TRUE(o.explore);
     EXPECT_EQ(o.trace_points, "p.txt");
-    EXPECT_FALSE(std::get<Options>(parse({})).explore);
+    EXPECT_FALSE(options({}).explore);
     ASSERT_NE(o.display, nullptr);
     EXPECT_EQ(o.display->name, "headless");
     EXPECT_EQ(o.trace, "t.txt");
     EXPECT_EQ(o.frames, "out");
+    EXPECT_EQ(o.record, "film.GIF");
+    EXPECT_EQ(o.aspect, aspect::Aspect::square);
     EXPECT_EQ(*o.speed, 2.5);
     ASSERT_TRUE(o.script);
     ASSERT_EQ(o.script->size(), 4u);
     EXPECT_EQ((*o.script)[1].before_test, 5);
     EXPECT_EQ((*o.script)[1].key, (keys::Key{0, 72}));
     EXPECT_EQ((*o.script)[3].key.ascii, ':');
-    EXPECT_EQ(*std::get<Options>(parse({"--speed", "max"})).speed, 0);
-    auto looks = std::get<Options>(parse({"--fullscreen", "--scale", "integer"}));
+    EXPECT_EQ(*options({"--speed", "max"}).speed, 0);
+    const Options looks = options({"--fullscreen", "--scale", "integer"});
     EXPECT_TRUE(looks.settings.fullscreen);
     EXPECT_EQ(looks.settings.scale, DisplaySettings::Scale::integer);
-    EXPECT_EQ(std::get<Options>(parse({"--scale=nearest"})).settings.scale, DisplaySettings::Scale::nearest);
-    EXPECT_TRUE(std::get<Options>(parse({"--keys", ""})).script);
-    EXPECT_EQ(std::get<Options>(parse({})).settings.terminal_graphics, TerminalGraphics::automatic);
-    EXPECT_EQ(std::get<Options>(parse({"--tty-graphics", "kitty"})).settings.terminal_graphics, TerminalGraphics::kitty);
-    EXPECT_EQ(std::get<Options>(parse({"--tty-graphics=ascii"})).settings.terminal_graphics, TerminalGraphics::ascii);
+    EXPECT_EQ(options({"--scale=nearest"}).settings.scale, DisplaySettings::Scale::nearest);
+    EXPECT_TRUE(options({"--keys", ""}).script);
+    // A value that looks like an option is still the value.
+    EXPECT_EQ(options({"--trace", "--help"}).trace, "--help");
+    EXPECT_FALSE(options({"--trace", "--help"}).help);
+    // Unambiguous prefixes, the short help, and "--" with nothing after it.
+    EXPECT_EQ(options({"--headless", "--"}).display->name, "headless");
+    EXPECT_EQ(options({"--head"}).display->name, "headless");
+    EXPECT_EQ(*options({"--spe=3"}).speed, 3);
+    EXPECT_EQ(options({"--trace-p", "p"}).trace_points, "p");
+    EXPECT_EQ(options({"--trace", "t"}).trace, "t");  // a name that starts another is itself
+    EXPECT_TRUE(options({"-h"}).help);
+    EXPECT_TRUE(options({"--hel"}).help);
+    EXPECT_EQ(options({"--window", "--window"}).display->name, "window");
+    EXPECT_EQ(options({"--aspect=4:3"}).aspect, aspect::Aspect::monitor);
+    EXPECT_EQ(options({}).settings.terminal_graphics, TerminalGraphics::automatic);
+    EXPECT_EQ(options({"--tty-graphics", "kitty"}).settings.terminal_graphics, TerminalGraphics::kitty);
+    EXPECT_EQ(options({"--tty-g=ascii"}).settings.terminal_graphics, TerminalGraphics::ascii);
 }
 
 TEST(Options, BadInputIsNamed)
@@ -56,29 +83,58 @@ TEST(Options, BadInputIsNamed)
         std::vector<const char*> args;
         const char* message;
     } table[] = {
-        {{"--bogus"}, "unknown option --bogus"},
-        {{"--trace"}, "option --trace needs a value"},
-        {{"--trace-points"}, "option --trace-points needs a value"},
-        {{"--explore=1"}, "option --explore takes no value"},
-        {{"--headless=1"}, "option --headless takes no value"},
-        {{"--speed", "0"}, "--speed takes a number above 0, or max, not \"0\""},
-        {{"--speed", "fast"}, "--speed takes a number above 0, or max, not \"fast\""},
-        {{"--keys", "5:a,x"}, "--keys: bad key \"x\": expected N:KEY"},
-        {{"--keys", "5:a,3:b"}, "--keys: bad key \"3:b\": keys must come in the order of N"},
-        {{"--keys", "1:Escape"}, "--keys: bad key \"1:Escape\": unknown key name"},
-        {{"--keys", "-1:a"}, "--keys: bad key \"-1:a\": N must be a whole number, 0 or more"},
-        {{"--keys", "1:a,"}, "--keys: bad key \"\": expected N:KEY"},
-        {{"--window", "--tty"}, "choose one of --window, --tty and --headless"},
-        {{"--scale", "smooth"}, "--scale takes sharp, nearest or integer, not \"smooth\""},
-        {{"--fullscreen=yes"}, "option --fullscreen takes no value"},
-        {{"--tty-graphics", "vt100"}, "--tty-graphics takes auto, sixel, kitty, braille or ascii, not \"vt100\""},
-        {{"--tty-graphics"}, "option --tty-graphics needs a value"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--trace"}, "option '--trace' needs a value"},
+        {{"--trace="}, "option '--trace' needs a value"},
+        {{"--headless=1"}, "option '--headless' takes no value"},
+        {{"--t"}, "option '--t' is ambiguous: '--tty', '--trace', '--trace-points', '--tty-graphics'"},
+        {{"--tty-graphics", "vt100"}, "option '--tty-graphics' takes auto, sixel, kitty, braille or ascii, not 'vt100'"},
+        {{"--tty-graphics"}, "option '--tty-graphics' needs a value"},
+        {{"--trace-points"}, "option '--trace-points' needs a value"},
+        {{"--explore=1"}, "option '--explore' takes no value"},
+        {{"--h"}, "option '--h' is ambiguous: '--headless', '--help'"},
+        {{"--speed", "0"}, "option '--speed' takes a number above 0, or max, not '0'"},
+        {{"--speed", "fast"}, "option '--speed' takes a number above 0, or max, not 'fast'"},
+        {{"--keys", "5:a,x"}, "option '--keys': bad key \"x\": expected N:KEY"},
+        {{"--keys", "5:a,3:b"}, "option '--keys': bad key \"3:b\": keys must come in the order of N"},
+        {{"--keys", "1:Escape"}, "option '--keys': bad key \"1:Escape\": unknown key name"},
+        {{"--keys", "-1:a"}, "option '--keys': bad key \"-1:a\": N must be a whole number, 0 or more"},
+        {{"--keys", "1:a,"}, "option '--keys': bad key \"\": expected N:KEY"},
+        {{"--record", "show.png"}, "option '--record' takes a file name ending in .gif, not 'show.png'"},
+        {{"--record", ".gif/x"}, "option '--record' takes a file name ending in .gif, not '.gif/x'"},
+        {{"--aspect", "16:9"}, "option '--aspect' takes 4:3 or square, not '16:9'"},
+        {{"--scale", "smooth"}, "option '--scale' takes sharp, nearest or integer, not 'smooth'"},
+        {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+        {{"--window", "--tty"}, "choose one of '--window', '--tty' and '--headless'"},
+        {{"show.gif"}, "unexpected operand 'show.gif': vantrel takes options only"},
+        {{"--headless", "--", "--help"}, "unexpected operand '--help': vantrel takes options only"},
     };
     for (const auto& row : table) {
         auto r = parse(row.args);
         ASSERT_TRUE(std::holds_alternative<std::string>(r)) << row.message;
         EXPECT_EQ(std::get<std::string>(r), row.message);
     }
+}
+
+TEST(Options, TheTableGivesEachOptionOnceWithItsHelp)
+{
+    std::vector<std::string_view> names;
+    for (const auto& o : option_table()) {
+        EXPECT_TRUE(o.name.starts_with("--")) << o.name;
+        EXPECT_FALSE(o.help.empty()) << o.name;
+        EXPECT_TRUE(o.display || o.take) << o.name;
+        EXPECT_EQ(std::count(names.begin(), names.end(), o.name), 0) << o.name;
+        names.push_back(o.name);
+    }
+    // The displays' table drives their options.
+    for (const auto& d : displays)
+        EXPECT_EQ(std::count(names.begin(), names.end(), d.option), 1) << d.option;
+    const std::string help = usage_text();
+    for (auto n : names)
+        EXPECT_NE(help.find(n), std::string::npos) << n;
+    for (const auto& k : key_help)
+        EXPECT_NE(help.find(k.keys), std::string::npos) << k.keys;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Print Screen's picture: the screen at the monitor's 4:3, in files numbered
-// one after another.
+// Print Screen's files: the screen at the monitor's 4:3, numbered one after
+// another.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -8,43 +8,9 @@
 
 #include "outputs/print_screen.h"
 #include "run.h"
-#include "screen/monitor.h"
+#include "screen/aspect.h"
 
 namespace {
-
-TEST(Monitor, EveryRowOfThePageKeepsItsWeightAt4To3)
-{
-    // One white row at a time: at 480 rows for 350 it covers 48/35 of an
-    // output row, wherever it falls (the pattern repeats every 35 rows), and
-    // no colour but its greys appears.
-    std::vector<uint8_t> page(640 * 350, 0);
-    for (int y = 0; y < 70; ++y) {
-        std::fill_n(page.begin() + y * 640, 640, 15);
-        const Picture p{640, 350, page.data(), &raster::default_palette, false};
-        const monitor::Image m = monitor::at_four_three(p);
-        ASSERT_EQ(m.width, 640);
-        ASSERT_EQ(m.height, 480);
-        double weight = 0;
-        for (int row = 0; row < 480; ++row) {
-            const raster::Rgb c = m.pixels[std::size_t(row * 640 + 100)];
-            ASSERT_TRUE(c.r == c.g && c.g == c.b);
-            weight += c.r / 255.0;
-        }
-        EXPECT_NEAR(weight, 480.0 / 350, 0.01) << "row " << y;
-        std::fill_n(page.begin() + y * 640, 640, 0);
-    }
-}
-
-TEST(Monitor, TheTextScreenFillsTheSameScreen)
-{
-    // 720 × 400 to 640 × 480: 9 columns to 8 and 5 rows to 6; a colour all
-    // over stays that colour.
-    std::vector<uint8_t> text(720 * 400, 7);
-    const monitor::Image m = monitor::at_four_three({720, 400, text.data(), &raster::default_palette, true});
-    ASSERT_EQ(m.pixels.size(), 640u * 480);
-    for (const raster::Rgb& c : m.pixels)
-        ASSERT_EQ(c, raster::default_palette[7]);
-}
 
 std::optional<std::vector<uint8_t>> rgb_of(const std::string& path, int& w, int& h)
 {
@@ -76,8 +42,13 @@ TEST(PrintScreen, EachPictureTakesTheNextFreeNumber)
     ASSERT_TRUE(saved);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    const monitor::Image want = monitor::at_four_three(p);
-    EXPECT_EQ(std::memcmp(saved->data(), want.pixels.data(), saved->size()), 0);
+    // As --frames keeps it: at 4:3.
+    const aspect::Scaled want = aspect::scale(p);
+    ASSERT_EQ(saved->size(), want.pixels.size() * 3);
+    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
+        const raster::Rgb c = want.colours[want.pixels[i]];
+        ASSERT_EQ((raster::Rgb{(*saved)[3 * i], (*saved)[3 * i + 1], (*saved)[3 * i + 2]}), c) << i;
+    }
 }
 
 TEST(PrintScreen, AFolderThatCannotTakeItIsSaid)

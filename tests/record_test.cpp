@@ -1,5 +1,5 @@
 // The recording, fed pictures at chosen refreshes and read back with giflib's
-// decoder: its timing, its frames and what they change.
+// decoder: its timing, what each frame shows, and how it is coded.
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
@@ -7,25 +7,77 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
-#include "pc/clock.h"
+#include "outputs/gif.h"
 #include "outputs/record.h"
+#include "pc/clock.h"
 #include "pc/textscreen.h"
 #include "run.h"
+#include "screen/aspect.h"
 
 namespace {
+
+// A picture as colours, the way a viewer shows it.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<raster::Rgb> pixels;
+    bool operator==(const Screen&) const = default;
+};
+
+Screen colours_of(const Picture& p)
+{
+    Screen s{p.width, p.height, {}};
+    for (int i = 0; i < p.width * p.height; ++i)
+        s.pixels.push_back((*p.palette)[p.pixels[i] & 15]);
+    return s;
+}
+
+Screen colours_of(const aspect::Scaled& p)
+{
+    Screen s{p.width, p.height, {}};
+    for (uint8_t n : p.pixels)
+        s.pixels.push_back(p.colours[n]);
+    return s;
+}
+
+// What the screen shows at either aspect.
+Screen shown(const Picture& p, aspect::Aspect a)
+{
+    return a == aspect::Aspect::square ? colours_of(p) : colours_of(aspect::scale(p));
+}
+
+// On failure: the size, and where it differs from what it should be.
+const Screen* expected_screen = nullptr;
+std::ostream& operator<<(std::ostream& o, const Screen& s)
+{
+    o << s.width << "x" << s.height;
+    if (expected_screen && &s != expected_screen && s.pixels.size() == expected_screen->pixels.size()) {
+        int n = 0, first = -1;
+        for (std::size_t i = 0; i < s.pixels.size(); ++i)
+            if (!(s.pixels[i] == expected_screen->pixels[i]) && n++ == 0)
+                first = int(i);
+        if (n)
+            o << ", " << n << " pixels differ, the first at (" << first % s.width << ", " << first / s.width << ")";
+    }
+    return o;
+}
 
 struct Decoded {
     struct Frame {
         int left, top, width, height;
         int delay;  // hundredths
         int disposal;
+        int transparent;
+        int see_through = 0;  // pixels written transparent
     };
     std::vector<Frame> frames;
     int loops = -1;  // the NETSCAPE2.0 count; 0 is forever
-    int colours = 0;
-    raster::Page last{};  // the screen after the last frame
-    std::vector<raster::Page> screens;  // after each frame, when asked for
+    int table = 0;   // entries of the colour table
+    bool local_tables = false;
+    Screen last;                  // the screen after the last frame
+    std::vector<Screen> screens;  // after each frame
     int total() const
     {
         int t = 0;
@@ -35,23 +87,23 @@ struct Decoded {
     }
 };
 
-Decoded decode(const std::string& path, bool keep_screens)
+// Reads a film as a viewer plays it: each frame drawn over the screen as it
+// was, its transparent pixels leaving it so.
+Decoded decode(GifFileType* gif)
 {
     Decoded d;
     int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) {
-        ADD_FAILURE() << "cannot open " << path << ": " << GifErrorString(error);
-        return d;
-    }
     if (DGifSlurp(gif) != GIF_OK) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << GifErrorString(gif->Error);
+        ADD_FAILURE() << "cannot decode: " << GifErrorString(gif->Error);
         DGifCloseFile(gif, &error);
         return d;
     }
-    d.colours = gif->SColorMap ? gif->SColorMap->ColorCount : 0;
+    const ColorMapObject* map = gif->SColorMap;
+    d.table = map ? map->ColorCount : 0;
+    d.last = {gif->SWidth, gif->SHeight, std::vector<raster::Rgb>(std::size_t(gif->SWidth * gif->SHeight))};
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
+        d.local_tables |= image.ImageDesc.ColorMap != nullptr;
         for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
             const ExtensionBlock& b = image.ExtensionBlocks[e];
             if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
@@ -61,43 +113,60 @@ Decoded decode(const std::string& path, bool keep_screens)
         GraphicsControlBlock gcb{};
         DGifSavedExtensionToGCB(gif, i, &gcb);
         const GifImageDesc& r = image.ImageDesc;
-        d.frames.push_back({r.Left, r.Top, r.Width, r.Height, gcb.DelayTime, gcb.DisposalMode});
+        Decoded::Frame f{r.Left, r.Top, r.Width, r.Height, gcb.DelayTime, gcb.DisposalMode, gcb.TransparentColor};
         for (int y = 0; y < r.Height; ++y)
-            for (int x = 0; x < r.Width; ++x)
-                d.last[std::size_t((r.Top + y) * raster::width + r.Left + x)] = image.RasterBits[y * r.Width + x];
-        if (keep_screens)
-            d.screens.push_back(d.last);
+            for (int x = 0; x < r.Width; ++x) {
+                const int n = image.RasterBits[y * r.Width + x];
+                if (n == gcb.TransparentColor) {
+                    ++f.see_through;
+                    continue;
+                }
+                const GifColorType c = map->Colors[n];
+                d.last.pixels[std::size_t((r.Top + y) * gif->SWidth + r.Left + x)] = {c.Red, c.Green, c.Blue};
+            }
+        d.frames.push_back(f);
+        d.screens.push_back(d.last);
     }
     DGifCloseFile(gif, &error);
     return d;
 }
 
+Decoded decode(const std::string& path)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) {
+        ADD_FAILURE() << "cannot open " << path << ": " << GifErrorString(error);
+        return {};
+    }
+    return decode(gif);
+}
+
 // A recording made of pictures shown from the given refreshes on.
 struct Film {
     std::string path = temp_dir() + "/film.gif";
+    aspect::Aspect aspect;
     std::unique_ptr<Sink> sink;
-    explicit Film(double speed = 1)
+    explicit Film(aspect::Aspect a = aspect::Aspect::square, double speed = 1) : aspect(a)
     {
         std::string why;
-        sink = open_recording(path, timing::refresh_hz * speed, why);
+        sink = open_recording(path, timing::refresh_hz * speed, a, why);
         EXPECT_TRUE(sink) << why;
     }
-    void show(const raster::Page& page, int64_t refresh)
-    {
-        sink->frame(page_picture(page), refresh);
-    }
-    Decoded end(int64_t refresh, bool keep_screens = false)
+    void show(const raster::Page& page, int64_t refresh) { sink->frame(page_picture(page), refresh); }
+    Decoded end(int64_t refresh)
     {
         sink->finish(refresh);
-        return decode(path, keep_screens);
+        EXPECT_EQ(sink->failure(), "");
+        return decode(path);
     }
 };
 
 // A page with one lit pixel at (x, y).
-raster::Page dot(int x, int y)
+raster::Page dot(int x, int y, uint8_t colour = 15)
 {
     raster::Page p{};
-    p[std::size_t(y * raster::width + x)] = 15;
+    p[std::size_t(y * raster::width + x)] = colour;
     return p;
 }
 
@@ -111,7 +180,7 @@ TEST(Recording, AnAnimationPlaysAtTheRunsPaceInFramesBrowsersKeep)
     for (double speed : {1.0, 0.5, 3.0}) {
         SCOPED_TRACE(speed);
         // A new picture at every refresh for ten seconds, then the end.
-        Film film(speed);
+        Film film(aspect::Aspect::square, speed);
         const int64_t n = 701;
         for (int64_t r = 0; r < n; ++r)
             film.show(dot(int(r % 640), int(r % 350)), r);
@@ -128,7 +197,8 @@ TEST(Recording, AnAnimationPlaysAtTheRunsPaceInFramesBrowsersKeep)
         // The whole film is as long as the run, to the nearest hundredth.
         EXPECT_EQ(d.total(), hundredths(n, speed) + 100);
         // The film ends on the last picture shown.
-        EXPECT_EQ(d.last, dot(int((n - 1) % 640), int((n - 1) % 350)));
+        const raster::Page last = dot(int((n - 1) % 640), int((n - 1) % 350));
+        EXPECT_EQ(d.last, colours_of(page_picture(last)));
     }
 }
 
@@ -145,7 +215,6 @@ TEST(Recording, TheRunningTimeNeverDriftsFromTheRun)
     Decoded d = film.end(3000);
     int64_t start = 0;
     for (const auto& f : d.frames) {
-        // Some picture appeared at this frame's start.
         bool near = false;
         for (int64_t r : at)
             near |= std::abs(double(r) * 100 / timing::refresh_hz - double(start)) <= 1.0;
@@ -155,23 +224,81 @@ TEST(Recording, TheRunningTimeNeverDriftsFromTheRun)
     EXPECT_EQ(d.total(), hundredths(3000) + 100);
 }
 
-TEST(Recording, FramesHoldOnlyWhatChanged)
+// Lines of several colours, some moving, some staying, over a striped band
+// that never changes: every way a frame can be made occurs. (Few enough
+// colours that their blends at 4:3 stay under the table's 256.)
+raster::Page scene(int k)
+{
+    raster::Page p{};
+    for (int y = 300; y < 340; ++y)
+        for (int x = 0; x < raster::width; ++x)
+            p[std::size_t(y * raster::width + x)] = uint8_t(x / 3 % 3 == 0 ? 9 : 0);
+    auto line = [&](int x0, int y0, int x1, int y1, uint8_t c) {
+        const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int t = 0; t <= n; ++t)
+            p[std::size_t((y0 + (y1 - y0) * t / n) * raster::width + x0 + (x1 - x0) * t / n)] = c;
+    };
+    line(100 + k, 20, 300 + 2 * k, 200, 15);      // moves
+    line(50, 150, 600, 160 + k % 5, 14);           // wobbles
+    line(400, 10, 420, 250, uint8_t(k % 2 ? 15 : 14));  // changes colour
+    for (int i = 0; i <= k; ++i)                   // dots build up over the stripes
+        p[std::size_t((305 + i * 7 % 30) * raster::width + 20 + i * 13 % 600)] = 12;
+    return p;
+}
+
+TEST(Recording, EveryFrameShowsThePictureOnScreenWhenItEnds)
+{
+    for (auto a : {aspect::Aspect::square, aspect::Aspect::monitor}) {
+        SCOPED_TRACE(a == aspect::Aspect::square ? "square" : "4:3");
+        Film film(a);
+        // Pictures at irregular refreshes, some the same as the one before,
+        // one back to an earlier picture.
+        std::vector<std::pair<int64_t, raster::Page>> shown_at;
+        int64_t r = 0;
+        for (int k = 0; k < 60; ++k) {
+            r += 1 + (k * 7) % 4;
+            shown_at.emplace_back(r, scene(k == 40 ? 12 : k - (k % 9 == 0)));
+        }
+        for (const auto& [refresh, page] : shown_at)
+            film.show(page, refresh);
+        Decoded d = film.end(r + 3);
+        EXPECT_FALSE(d.local_tables);
+        // A frame shows the last picture that appeared before the next frame
+        // begins, as the screen did.
+        int64_t ends = 0;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < d.frames.size(); ++i) {
+            ends += d.frames[i].delay;
+            while (next + 1 < shown_at.size() &&
+                   hundredths(shown_at[next + 1].first - shown_at[0].first) < ends)
+                ++next;
+            const Screen want = shown(page_picture(shown_at[next].second), a);
+            expected_screen = &want;
+            ASSERT_EQ(d.screens[i], want) << "frame " << i;
+            expected_screen = nullptr;
+        }
+        EXPECT_EQ(next, shown_at.size() - 1);
+    }
+}
+
+TEST(Recording, FramesHoldOnlyWhatChangedInTheFewestColours)
 {
     Film film;
     raster::Page a{};
     film.show(a, 0);
     raster::Page b = a;
-    b[100 * 640 + 30] = 15;   // (30, 100)
-    b[120 * 640 + 500] = 4;   // (500, 120)
+    b[100 * 640 + 30] = 15;  // (30, 100)
+    b[120 * 640 + 500] = 4;  // (500, 120)
     film.show(b, 10);
-    film.show(b, 20);          // the same picture again: no frame of its own
+    film.show(b, 20);  // the same picture again: no frame of its own
     raster::Page c = b;
     c[340 * 640 + 639] = 2;
     film.show(c, 100);
-    film.show(b, 101);         // back to b before c lasted two hundredths: c is never seen
+    film.show(b, 101);  // back to b before c lasted two hundredths: c is never seen
     Decoded d = film.end(200);
-    EXPECT_EQ(d.colours, 16);
     EXPECT_EQ(d.loops, 0);
+    // Black, white and red, and a number for "unchanged": a table of four.
+    EXPECT_EQ(d.table, 4);
     ASSERT_EQ(d.frames.size(), 2u);
     EXPECT_EQ(d.frames[0].width * d.frames[0].height, 640 * 350);
     const auto& f = d.frames[1];
@@ -183,7 +310,47 @@ TEST(Recording, FramesHoldOnlyWhatChanged)
     EXPECT_EQ(f.delay, hundredths(200) - hundredths(10) + 100);
     for (const auto& fr : d.frames)
         EXPECT_EQ(fr.disposal, DISPOSE_DO_NOT);
-    EXPECT_EQ(d.last, b);
+    EXPECT_EQ(d.last, colours_of(page_picture(b)));
+}
+
+TEST(Recording, UnchangedPixelsAreTransparentWhereThatIsSmaller)
+{
+    // Dots added over stripes that stay: writing the stripes again would
+    // cost more than leaving them, so they are left transparent.
+    {
+        Film film;
+        raster::Page p{};
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 640; x += 2)
+                p[std::size_t(y * 640 + x)] = 9;
+        film.show(p, 0);
+        p[10 * 640 + 11] = 15;
+        p[90 * 640 + 601] = 15;
+        film.show(p, 10);
+        Decoded d = film.end(20);
+        ASSERT_EQ(d.frames.size(), 2u);
+        EXPECT_GE(d.frames[1].transparent, 0);
+        EXPECT_EQ(d.frames[1].see_through, d.frames[1].width * d.frames[1].height - 2);
+        EXPECT_EQ(d.last, colours_of(page_picture(p)));
+    }
+    // A diagonal line moved one pixel on black: the rectangle as it now is
+    // (black and the new line) has fewer changes of colour than the old
+    // line's pixels and the new one's in a transparent field.
+    {
+        Film film;
+        auto diagonal = [](int shift) {
+            raster::Page p{};
+            for (int i = 0; i < 200; ++i)
+                p[std::size_t((50 + i) * 640 + 100 + i + shift)] = 15;
+            return p;
+        };
+        film.show(diagonal(0), 0);
+        film.show(diagonal(1), 10);
+        Decoded d = film.end(20);
+        ASSERT_EQ(d.frames.size(), 2u);
+        EXPECT_EQ(d.frames[1].transparent, -1);
+        EXPECT_EQ(d.last, colours_of(page_picture(diagonal(1))));
+    }
 }
 
 TEST(Recording, TheLastPictureBeforeAWaitIsShownThroughIt)
@@ -195,44 +362,182 @@ TEST(Recording, TheLastPictureBeforeAWaitIsShownThroughIt)
     film.show(dot(2, 2), 1);
     const int64_t wait = timing::Clock::refreshes(20 * 60);
     film.show(dot(3, 3), 1 + wait);
-    Decoded d = film.end(2 + wait, true);
+    Decoded d = film.end(2 + wait);
     ASSERT_EQ(d.frames.size(), 3u);
     EXPECT_EQ(d.total(), hundredths(2 + wait) + 100);
     // The picture of refresh 1 is what the wait shows, in two frames.
-    EXPECT_EQ(d.screens[0], dot(2, 2));
+    EXPECT_EQ(d.screens[0], colours_of(page_picture(dot(2, 2))));
     EXPECT_EQ(d.frames[0].delay, 65535);
-    EXPECT_EQ(d.screens[1], dot(2, 2));
+    EXPECT_EQ(d.screens[1], colours_of(page_picture(dot(2, 2))));
     EXPECT_EQ(d.frames[1].width * d.frames[1].height, 1);
-    EXPECT_EQ(d.last, dot(3, 3));
+    EXPECT_EQ(d.last, colours_of(page_picture(dot(3, 3))));
 }
 
-TEST(Recording, TheTextScreenIsRecordedAsShown)
+// The text screen as the machine shows it, 720 × 400.
+Picture text_picture(const TextScreen::Pixels& pixels)
+{
+    return {TextScreen::width, TextScreen::height, pixels.data(), &raster::default_palette, true};
+}
+
+TEST(Recording, TextAndGraphicsShareOneTableAndEachChangeOfModeRepaints)
 {
     TextScreen text;
+    text.write_line("The Vantrel show");
+    TextScreen::Pixels title{}, farewell{};
+    text.render(title);
+    text.clear();
     text.write_line("Thanks");
+    text.render(farewell);
+    for (auto a : {aspect::Aspect::square, aspect::Aspect::monitor}) {
+        SCOPED_TRACE(a == aspect::Aspect::square ? "square" : "4:3");
+        Film film(a);
+        film.sink->frame(text_picture(title), 0);
+        film.show(dot(320, 175), 80);
+        film.show(dot(321, 175), 90);
+        film.sink->frame(text_picture(farewell), 200);
+        Decoded d = film.end(200);
+        EXPECT_FALSE(d.local_tables);
+        ASSERT_EQ(d.frames.size(), 4u);
+        for (std::size_t i : {0u, 1u, 3u})
+            EXPECT_EQ(d.frames[i].width * d.frames[i].height, d.last.width * d.last.height) << i;
+        EXPECT_EQ(d.screens[0], shown(text_picture(title), a));
+        // In the page's own pixels the film has the text screen's size,
+        // the page in its middle.
+        Screen page = shown(page_picture(dot(321, 175)), a);
+        if (a == aspect::Aspect::square) {
+            Screen framed{TextScreen::width, TextScreen::height,
+                          std::vector<raster::Rgb>(std::size_t(TextScreen::width * TextScreen::height), {0, 0, 0})};
+            for (int y = 0; y < page.height; ++y)
+                for (int x = 0; x < page.width; ++x)
+                    framed.pixels[std::size_t((y + 25) * TextScreen::width + x + 40)] =
+                        page.pixels[std::size_t(y * page.width + x)];
+            page = framed;
+        }
+        EXPECT_EQ(d.screens[2], page);
+        EXPECT_EQ(d.last, shown(text_picture(farewell), a));
+        EXPECT_EQ(d.frames[3].delay, 100);
+    }
+}
+
+TEST(Recording, InThePagesOwnPixelsALargerTextScreenHoldsThePageInItsMiddle)
+{
+    // A text screen of 720 × 400, as VGA text mode has it, and a page.
+    std::vector<uint8_t> wide(720 * 400, 0);
+    for (int x = 0; x < 720; ++x)
+        wide[std::size_t(399 * 720 + x)] = 7;
+    const Picture text{720, 400, wide.data(), &raster::default_palette, true};
     Film film;
-    TextScreen::Pixels shown{};
-    text.render(shown);
-    film.sink->frame({TextScreen::width, TextScreen::height, shown.data(), &raster::default_palette, true}, 5);
-    Decoded d = film.end(5);
-    // The film has the page's size; the text screen is fitted to it.
-    raster::Page expected{};
-    for (int y = 0; y < raster::height; ++y)
-        for (int x = 0; x < raster::width; ++x)
-            expected[std::size_t(y * raster::width + x)] =
-                shown[std::size_t((2 * y + 1) * TextScreen::height / (2 * raster::height) * TextScreen::width +
-                                  (2 * x + 1) * TextScreen::width / (2 * raster::width))];
+    film.sink->frame(text, 0);
+    film.show(dot(0, 0), 100);
+    Decoded d = film.end(200);
+    ASSERT_EQ(d.frames.size(), 2u);
+    EXPECT_EQ(d.screens[0], colours_of(text));
+    // The page at (40, 25), black around it.
+    Screen expected{720, 400, std::vector<raster::Rgb>(720 * 400, {0, 0, 0})};
+    expected.pixels[25 * 720 + 40] = {0xff, 0xff, 0xff};
     EXPECT_EQ(d.last, expected);
-    EXPECT_GT(std::count(expected.begin(), expected.end(), TextScreen::foreground), 50);
-    ASSERT_EQ(d.frames.size(), 1u);
-    EXPECT_EQ(d.frames[0].delay, 100);
+}
+
+TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
+{
+    // Explore mode's page with its panel beside it, then the text screen.
+    std::vector<uint8_t> wide(1280 * 350, 0);
+    wide[100 * 1280 + 1000] = 15;
+    Picture both{1280, 350, wide.data(), &raster::default_palette, false};
+    both.aspect_width = 8;
+    TextScreen text;
+    text.write_line("Thanks");
+    TextScreen::Pixels farewell{};
+    text.render(farewell);
+    Film film(aspect::Aspect::monitor);
+    film.sink->frame(both, 0);
+    film.sink->frame(text_picture(farewell), 100);
+    Decoded d = film.end(100);
+    ASSERT_EQ(d.frames.size(), 2u);
+    EXPECT_EQ(d.screens[0], colours_of(aspect::scale(both)));
+    EXPECT_EQ(aspect::scale(both).width, 1280);
+    EXPECT_EQ(aspect::scale(both).height, 480);
+    // The text screen, 4:3, in the middle of the two.
+    const aspect::Scaled thanks = aspect::scale(text_picture(farewell));
+    Screen expected{1280, 480, std::vector<raster::Rgb>(1280 * 480, {0, 0, 0})};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            expected.pixels[std::size_t(y * 1280 + 320 + x)] = thanks.colours[thanks.pixels[std::size_t(y * 640 + x)]];
+    EXPECT_EQ(d.last, expected);
 }
 
 TEST(Recording, AFileThatCannotBeCreatedIsRefusedAtOnce)
 {
     std::string why;
-    EXPECT_FALSE(open_recording(temp_dir() + "/no/such/folder/film.gif", 1, why));
+    EXPECT_FALSE(open_recording(temp_dir() + "/no/such/folder/film.gif", 1, aspect::Aspect::monitor, why));
     EXPECT_EQ(why, "No such file or directory");
+}
+
+// A film in memory, read by giflib.
+struct Memory {
+    std::vector<uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+int read_memory(GifFileType* gif, GifByteType* out, int n)
+{
+    auto* m = static_cast<Memory*>(gif->UserData);
+    const int k = int(std::min<std::size_t>(std::size_t(n), m->bytes.size() - m->at));
+    std::memcpy(out, m->bytes.data() + m->at, std::size_t(k));
+    m->at += std::size_t(k);
+    return k;
+}
+
+TEST(Lzw, WhatIsCodedDecodesToTheSamePixels)
+{
+    // Noise fills the code table many times over (each fill a clear);
+    // runs and runs after mixed strings take the encoder's shortcuts.
+    std::mt19937 random(7);
+    auto region = [&](int kind, int w, int h, int symbols) {
+        std::vector<uint8_t> p(std::size_t(w * h) + 8, 0);
+        for (int i = 0; i < w * h; ++i) {
+            const int r = int(random() % 1000);
+            p[std::size_t(i)] = kind == 0   ? uint8_t(random() % unsigned(symbols))
+                                : kind == 1 ? uint8_t(r < 990 ? (i == 0 ? 0 : p[std::size_t(i - 1)]) : r % symbols)
+                                            : uint8_t(i % 97 < 90 ? 0 : (i / 97 + i % 97) % symbols);
+        }
+        return p;
+    };
+    gif::Lzw lzw;
+    for (int symbols : {2, 3, 4, 16, 37, 200, 256})
+        for (int kind : {0, 1, 2})
+            for (auto [w, h] : {std::pair{640, 480}, std::pair{1, 1}, std::pair{7, 3}, std::pair{300, 11}}) {
+                SCOPED_TRACE(testing::Message() << symbols << " symbols, kind " << kind << ", " << w << "x" << h);
+                const std::vector<uint8_t> pixels = region(kind, w, h, symbols);
+                std::deque<gif::Frame> frames(1);
+                frames[0] = {0, 0, w, h, 10, -1, {}};
+                ASSERT_TRUE(lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), frames[0].data));
+                std::vector<raster::Rgb> colours;
+                for (int i = 0; i < symbols; ++i)
+                    colours.push_back({uint8_t(i), uint8_t(255 - i), 7});
+                Memory m{gif::file(w, h, colours, frames)};
+                int error = 0;
+                GifFileType* gif = DGifOpen(&m, read_memory, &error);
+                ASSERT_NE(gif, nullptr) << GifErrorString(error);
+                ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+                ASSERT_EQ(gif->ImageCount, 1);
+                EXPECT_EQ(0, std::memcmp(gif->SavedImages[0].RasterBits, pixels.data(), std::size_t(w * h)));
+                DGifCloseFile(gif, &error);
+            }
+}
+
+TEST(Lzw, AnEncodingThatWouldPassItsLimitStopsAndLeavesTheOutputAsItWas)
+{
+    std::vector<uint8_t> noise(640 * 100 + 8);
+    std::mt19937 random(3);
+    for (auto& p : noise)
+        p = uint8_t(random() % 16);
+    gif::Lzw lzw;
+    std::vector<uint8_t> out = {1, 2, 3};
+    EXPECT_FALSE(lzw.encode({noise.data(), 640, 100, 640}, 4, out, 1000));
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(lzw.encode({noise.data(), 640, 100, 640}, 4, out));
+    EXPECT_GT(out.size(), 1000u);
 }
 
 }  // namespace

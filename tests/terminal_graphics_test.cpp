@@ -37,8 +37,9 @@ const std::string vantrel = VANTREL_BINARY;
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Pictures of a headless run: show_0's and show_1's last, each on the screen
-// while its scene waits for a key, and the finished sphere.
+// Pictures of a headless run in the pages' own pixels: show_0's and
+// show_1's last, each on the screen while its scene waits for a key, and the
+// finished sphere.
 constexpr int show_0_last = 181, show_1_last = 542, sphere_last = 963;
 
 bool on_path(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
@@ -83,7 +84,7 @@ const Image& headless_frame(int n)
     static std::map<int, Image> frames;
     if (dir.empty()) {
         dir = temp_dir();
-        EXPECT_EQ(std::system((vantrel + " --headless --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system((vantrel + " --headless --aspect square --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
     }
     if (!frames.count(n)) {
         char name[32];

@@ -24,7 +24,6 @@
 
 #include "pc/font.h"
 #include "run.h"
-#include "screen/monitor.h"
 
 namespace {
 
@@ -223,23 +222,26 @@ Image without_cursor(const Image& frame)
     return out;
 }
 
-// The pictures of a headless run, which the window must show.
-const Image& headless_frame(int n)
+// The pictures of a headless run: in the page's own pixels, which the window
+// must show as they are, or at 4:3, as they are kept.
+const Image& headless_frame(int n, const std::string& aspect = "square")
 {
-    static std::string dir;
-    static std::map<int, Image> frames;
+    static std::map<std::string, std::string> dirs;
+    static std::map<std::pair<std::string, int>, Image> frames;
+    std::string& dir = dirs[aspect];
     if (dir.empty()) {
         // Standard output on the screen, as in the window runs, so that the
         // text screen holds the title.
         dir = temp_dir();
-        EXPECT_EQ(std::system((vantrel + " --headless --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system((vantrel + " --headless --aspect " + aspect + " --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
     }
-    if (!frames.count(n)) {
+    const auto key = std::make_pair(aspect, n);
+    if (!frames.count(key)) {
         char name[32];
         std::snprintf(name, sizeof name, "/%06d.png", n);
-        frames[n] = read_png(dir + name).value_or(Image{});
+        frames[key] = read_png(dir + name).value_or(Image{});
     }
-    return frames[n];
+    return frames[key];
 }
 
 // --- X servers, window managers, windows -----------------------------------
@@ -945,24 +947,6 @@ TEST_F(Window, PauseFreezesThePictureAndTheKeyThatEndsItNeverReachesTheProgram)
     }
 }
 
-// A picture of the window, at 4:3, as Print Screen keeps it, from a headless
-// picture.
-Image at_four_three(const Image& frame)
-{
-    std::vector<uint8_t> indices;
-    for (std::size_t i = 0; i < frame.rgb.size(); i += 3) {
-        const raster::Rgb c{frame.rgb[i], frame.rgb[i + 1], frame.rgb[i + 2]};
-        indices.push_back(uint8_t(std::find(raster::default_palette.begin(), raster::default_palette.end(), c) -
-                                  raster::default_palette.begin()));
-    }
-    const Picture picture{frame.width, frame.height, indices.data(), &raster::default_palette, false};
-    const monitor::Image m = monitor::at_four_three(picture);
-    Image out{m.width, m.height, {}};
-    for (const raster::Rgb& c : m.pixels)
-        out.rgb.insert(out.rgb.end(), {c.r, c.g, c.b});
-    return out;
-}
-
 TEST_F(Window, PrintScreenSavesWhatTheScreenShowsAt4To3AndIsNoKey)
 {
     // Without a window manager: desktops keep Print Screen for their own
@@ -975,7 +959,7 @@ TEST_F(Window, PrintScreenSavesWhatTheScreenShowsAt4To3AndIsNoKey)
     v.type("Print");
     ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
         << v.err();
-    EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == at_four_three(headless_frame(title_frame)));
+    EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == headless_frame(title_frame, "4:3"));
     // The key did not leave the title page.
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_TRUE(v.shows(headless_frame(title_frame), milliseconds(3000)));
@@ -988,7 +972,7 @@ TEST_F(Window, PrintScreenSavesWhatTheScreenShowsAt4To3AndIsNoKey)
     const auto printed = read_png(folder + "/vantrel-002.png");
     EXPECT_EQ(printed->width, 640);
     EXPECT_EQ(printed->height, 480);
-    EXPECT_TRUE(*printed == at_four_three(headless_frame(show_0_last_frame)));
+    EXPECT_TRUE(*printed == headless_frame(show_0_last_frame, "4:3"));
     // show_0 still waits for its key.
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(3000)));
@@ -1071,7 +1055,7 @@ std::string newest_picture(const std::string& dir)
 TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
 {
     const std::string dir = temp_dir(), frames = dir + "/frames";
-    Live v({.args = {"--explore", "--frames", frames}});
+    Live v({.args = {"--explore", "--aspect", "square", "--frames", frames}});
     ASSERT_NE(v.window(), "") << v.err();
     // The picture as the program drew it last, and theta as its panel says.
     auto latest = [&] { return read_png(newest_picture(frames)).value_or(Image{}); };

@@ -1,0 +1,108 @@
+#include "outputs/workers.h"
+
+#include <pthread.h>
+
+#include <exception>
+#include <system_error>
+
+Workers::Workers(const char* name, unsigned threads, std::size_t backlog) : backlog_(backlog)
+{
+    try {
+        for (unsigned i = 0; i < threads; ++i) {
+            threads_.emplace_back([this] { work(); });
+            // Named, for whoever looks at the process's threads (ps -L, top -H).
+            pthread_setname_np(threads_.back().native_handle(), name);
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: the work is done all the same.
+    }
+}
+
+Workers::~Workers()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    more_.notify_all();
+    for (auto& t : threads_)
+        t.join();
+}
+
+void Workers::run(std::function<void()> task)
+{
+    if (threads_.empty()) {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            if (failure_.empty())
+                failure_ = e.what();
+        }
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return tasks_.size() < backlog_; });
+    tasks_.push_back(std::move(task));
+    lock.unlock();
+    more_.notify_one();
+}
+
+std::string Workers::failure()
+{
+    std::lock_guard lock(failure_mutex_);
+    return failure_;
+}
+
+void Workers::wait()
+{
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
+}
+
+void Workers::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        more_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+        if (tasks_.empty())
+            return;
+        std::function<void()> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        ++busy_;
+        lock.unlock();
+        room_.notify_one();
+        try {
+            task();
+        } catch (const std::exception& e) {
+            std::lock_guard failed(failure_mutex_);
+            if (failure_.empty())
+                failure_ = e.what();
+        }
+        task = nullptr;
+        lock.lock();
+        --busy_;
+        if (tasks_.empty() && busy_ == 0)
+            done_.notify_all();
+    }
+}
+
+std::vector<unsigned char> Buffers::take(std::size_t size)
+{
+    std::vector<unsigned char> b;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            b = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    b.resize(size + 8);
+    return b;
+}
+
+void Buffers::give(std::vector<unsigned char> b)
+{
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < 16)
+        spare_.push_back(std::move(b));
+}
