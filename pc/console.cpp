@@ -42,15 +42,4 @@ int getch()
     return m.read_key();
 }
 
-int bioskey(int cmd)
-{
-    Machine& m = machine();
-    if (m.tracing())
-        m.trace("bioskey", {cmd});
-    // Only the test for a waiting key is offered; it never takes the key.
-    if (cmd != 1)
-        return 0;
-    return m.key_test() ? 1 : 0;
-}
-
 }  // namespace pc
