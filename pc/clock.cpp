@@ -75,6 +75,12 @@ int64_t Pacer::waited(Seconds began, int64_t refresh)
     return reached > double(refresh) ? int64_t(reached) : refresh;
 }
 
+void Pacer::shift(Seconds wall)
+{
+    if (paced())
+        anchor_ += wall;
+}
+
 void Pacer::due_now(int64_t refresh)
 {
     if (paced())

@@ -10,6 +10,7 @@
 #include "explore/explore.h"
 #include "outputs/frames.h"
 #include "outputs/points.h"
+#include "outputs/print_screen.h"
 #include "outputs/record.h"
 #include "outputs/trace.h"
 #include "pc/machine.h"
@@ -125,23 +126,32 @@ int main(int argc, char** argv)
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.
     setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);
+    setup.hold_last_picture = shown && shown->closes;
+    setup.print_screen = [](const Picture& picture) {
+        std::fprintf(stderr, "vantrel: %s\n", print_screen(picture).c_str());
+    };
 
     catch_signals();
     install(std::make_unique<Machine>(std::move(setup)));
     int result = status::ended;
+    bool farewell = false;  // the show came to its end, on its farewell
     try {
-        if (o.explore)
+        if (o.explore) {
             explore::main();
-        else
+        } else {
             app::main();
+            farewell = true;
+        }
     } catch (const Exit& e) {
         result = e.status;
     }
     try {
         // What was asked to be kept and could not be is a failure of the run.
-        if (!machine().finish() && result == status::ended)
+        if (!machine().finish(farewell) && result == status::ended)
             result = status::output_failed;
-    } catch (const Exit&) {
+    } catch (const Exit& e) {
+        if (result == status::ended)
+            result = e.status;  // a signal while the last picture was held up
     }
     install(nullptr);
     return result;

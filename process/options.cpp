@@ -72,6 +72,25 @@ bool ends_with_gif(std::string_view name)
 
 // The options besides the displays', in the order --help lists them.
 const OptionSpec other_options[] = {
+    {"--fullscreen", 0, "", "start the window fullscreen (Alt+Enter switches between the two)",
+     [](Options& o, std::string_view) -> std::string {
+         o.settings.fullscreen = true;
+         return "";
+     }},
+    {"--scale", 0, "MODE",
+     "how the window scales the picture to 4:3: sharp (whole multiples with sharp pixels, then smoothly to the "
+     "exact size; the default), nearest, or integer (whole multiples only, with black bars)",
+     [](Options& o, std::string_view v) -> std::string {
+         constexpr std::pair<std::string_view, DisplaySettings::Scale> ways[] = {
+             {"sharp", DisplaySettings::Scale::sharp},
+             {"nearest", DisplaySettings::Scale::nearest},
+             {"integer", DisplaySettings::Scale::integer}};
+         const auto way = std::find_if(std::begin(ways), std::end(ways), [&](const auto& w) { return w.first == v; });
+         if (way == std::end(ways))
+             return "option '--scale' takes sharp, nearest or integer, not " + quoted(v);
+         o.settings.scale = way->second;
+         return "";
+     }},
     {"--speed", 0, "X", "pace of the animation: 1 is the PC's, 2 twice as fast, max as fast as it goes",
      [](Options& o, std::string_view v) -> std::string {
          o.speed = parse_speed(v);

@@ -4,9 +4,9 @@
 # missing. Uses sudo when not run as root.
 set -euo pipefail
 
-build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-dev libsixel-dev
+build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-dev libx11-dev libsixel-dev
        console-setup-linux)
-tests=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev xvfb xauth xdotool imagemagick libx11-dev tmux gifsicle groff-base
+tests=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev xvfb xauth xdotool imagemagick openbox tmux gifsicle groff-base
        time x11-apps bc procps libxtst-dev  # time .. procps for bench/window_bench.sh, libxtst-dev for bench/explore_latency
        xterm kitty libgl1-mesa-dri          # terminals that draw pixels (kitty with Mesa's software GL)
        emscripten nodejs chromium python3)  # the page, its tests under Node.js and in a browser

@@ -47,7 +47,6 @@ EM_JS(int, canvas_open, (), {
         keyTimes: [],         // at what time
         waiting: false,
         ended: false,      // the program is done
-        shots: 0,          // Print Screen pictures saved
     };
     Module.canvas = state;
     const kinds = {key: 1, pause: 2, print_screen: 3};
@@ -234,31 +233,6 @@ EM_ASYNC_JS(void, canvas_wait, (int ms), {
     state.wake = null;
 });
 
-// What the screen shows, at 4:3, as a PNG file the browser downloads.
-EM_JS(void, canvas_print_screen, (), {
-    const state = Module.canvas;
-    if (!state.picture.width)
-        return;
-    const shot = document.createElement('canvas');
-    shot.width = 640;
-    shot.height = 480;
-    const c = shot.getContext('2d');
-    c.imageSmoothingEnabled = true;
-    c.imageSmoothingQuality = 'high';
-    c.drawImage(state.picture, 0, 0, shot.width, shot.height);
-    const name = 'vantrel-' + String(++state.shots).padStart(3, '0') + '.png';
-    shot.toBlob((blob) => {
-        const a = document.createElement('a');
-        a.href = URL.createObjectURL(blob);
-        a.download = name;
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-        setTimeout(() => URL.revokeObjectURL(a.href), 1000);
-    }, 'image/png');
-    console.log('vantrel: Print Screen saved ' + name);
-});
-
 // The program is done with the page: the last picture stays.
 EM_JS(void, canvas_close, (), {
     const state = Module.canvas;
@@ -299,7 +273,6 @@ public:
             if (kind == kind_pause) {
                 events.push_back({Event::Kind::pause});
             } else if (kind == kind_print_screen) {
-                canvas_print_screen();
                 events.push_back({Event::Kind::print_screen});
             } else if (kind == kind_key) {
                 const key_table::Held h{bool(held & 1), bool(held & 2), bool(held & 4), bool(held & 8),

@@ -29,6 +29,8 @@ TEST(Options, NoOptionMeansTheDefaults)
     EXPECT_FALSE(o.speed);
     EXPECT_FALSE(o.script);
     EXPECT_EQ(o.aspect, aspect::Aspect::monitor);
+    EXPECT_EQ(o.settings.scale, DisplaySettings::Scale::sharp);
+    EXPECT_FALSE(o.settings.fullscreen);
 }
 
 TEST(Options, ValuesAreTakenAsGetoptDoes)
@@ -52,6 +54,10 @@ TEST(Options, ValuesAreTakenAsGetoptDoes)
     EXPECT_EQ((*o.script)[1].key, (keys::Key{0, 72}));
     EXPECT_EQ((*o.script)[3].key.ascii, ':');
     EXPECT_EQ(*options({"--speed", "max"}).speed, 0);
+    const Options looks = options({"--fullscreen", "--scale", "integer"});
+    EXPECT_TRUE(looks.settings.fullscreen);
+    EXPECT_EQ(looks.settings.scale, DisplaySettings::Scale::integer);
+    EXPECT_EQ(options({"--scale=nearest"}).settings.scale, DisplaySettings::Scale::nearest);
     EXPECT_TRUE(options({"--keys", ""}).script);
     // A value that looks like an option is still the value.
     EXPECT_EQ(options({"--trace", "--help"}).trace, "--help");
@@ -110,6 +116,8 @@ TEST(Options, BadInputIsNamed)
         {{"--record", "show.png"}, "option '--record' takes a file name ending in .gif, not 'show.png'"},
         {{"--record", ".gif/x"}, "option '--record' takes a file name ending in .gif, not '.gif/x'"},
         {{"--aspect", "16:9"}, "option '--aspect' takes 4:3 or square, not '16:9'"},
+        {{"--scale", "smooth"}, "option '--scale' takes sharp, nearest or integer, not 'smooth'"},
+        {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
         {{"--window", "--tty"}, "choose one of '--window', '--tty' and '--headless'"},
         {{"show.gif"}, "unexpected operand 'show.gif': vantrel takes options only"},
         {{"--headless", "--", "--help"}, "unexpected operand '--help': vantrel takes options only"},

@@ -1,10 +1,14 @@
 // What the native program shows at each of its waits for a key, and at its
 // end: the demonstration run on a display that answers every wait with the
 // space bar, each such picture written as a PNG of the page's own pixels
-// (wait-1.png ... and end.png), as --frames writes them, and in
-// presents.json how many pictures the display was handed on the way to each
-// from the key before it. The browser test holds the page's canvas against
-// these.
+// (wait-1.png ... and end.png), as --frames --aspect square writes them;
+// for the text screen also as it shows with its blinking cursor off
+// (wait-1-cursor-off.png); what Print Screen saves of it
+// (wait-1-4x3/vantrel-001.png); and in presents.json how many pictures the
+// display was handed on the way to each from the key before it. The browser
+// test holds the page against these.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 
 #include "app/main.h"
 #include "outputs/png.h"
+#include "outputs/print_screen.h"
 #include "pc/machine.h"
 
 namespace {
@@ -49,7 +54,22 @@ public:
     void keep(const std::string& name)
     {
         counts_.push_back(presents_);
-        if (!write_png(dir_ + "/" + name + ".png", shown_)) {
+        write(name, shown_);
+        if (shown_.text) {
+            static TextScreen::Pixels off;
+            machine().text.render(off, false);
+            Picture p = shown_;
+            p.pixels = off.data();
+            write(name + "-cursor-off", p);
+        }
+        const std::string four_three = dir_ + "/" + name + "-4x3";
+        ::mkdir(four_three.c_str(), 0777);
+        std::printf("%s: %s\n", name.c_str(), print_screen(shown_, four_three).c_str());
+    }
+
+    void write(const std::string& name, const Picture& picture)
+    {
+        if (!write_png(dir_ + "/" + name + ".png", picture)) {
             std::perror(name.c_str());
             throw Exit{1};
         }

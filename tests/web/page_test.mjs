@@ -120,17 +120,28 @@ const shown = (page) =>
         return { width: c.width, height: c.height, rgba: btoa(s) };
     });
 
-async function samePicture(page, file, what) {
-    const want = readPng(file);
+// Bytes that differ between two pictures; -1 for another size.
+function differ(a, b) {
+    if (a.width !== b.width || a.height !== b.height)
+        return -1;
+    let n = 0;
+    for (let i = 0; i < a.rgba.length; i++)
+        n += a.rgba[i] !== b.rgba[i];
+    return n;
+}
+
+// The canvas against the native picture (`name`.png; for the text screen,
+// whose cursor blinks, `name`-cursor-off.png will do too).
+async function samePicture(page, name, what) {
     const got = await shown(page);
-    const rgba = Buffer.from(got.rgba, 'base64');
-    if (got.width !== want.width || got.height !== want.height)
-        return check(false, `${what}: the canvas is ${got.width} × ${got.height}, natively ${want.width} × ${want.height}`);
-    let differ = 0;
-    for (let i = 0; i < rgba.length; i++)
-        differ += rgba[i] !== want.rgba[i];
-    return check(differ === 0, `${what}: the canvas equals the native picture, ${got.width} × ${got.height}` +
-                 (differ ? ` (${differ} bytes differ)` : ''));
+    got.rgba = Buffer.from(got.rgba, 'base64');
+    const want = readPng(path.join(args.native, name + '.png'));
+    let d = differ(got, want);
+    const off = path.join(args.native, name + '-cursor-off.png');
+    if (d !== 0 && fs.existsSync(off) && differ(got, readPng(off)) === 0)
+        d = 0;
+    return check(d === 0, `${what}: the canvas equals the native picture, ${got.width} × ${got.height}` +
+                 (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ` (natively ${want.width} × ${want.height})` : ''));
 }
 
 // The page must stay where it is and keep the keys.
@@ -200,7 +211,6 @@ try {
         document.addEventListener('pointerdown', note, true);
     });
     await page.goto(`http://127.0.0.1:${port}/`);
-    const native = (name) => path.join(args.native, name + '.png');
     const presents = JSON.parse(fs.readFileSync(path.join(args.native, 'presents.json'), 'utf8'));
     // Pictures handed over from the key before the n-th wait to its start:
     // no refresh of the program is lost on the way.
@@ -216,7 +226,7 @@ try {
     // 1: the title page, in text mode. Fullscreen by the button, back by Alt+Enter.
     if (!(await atWait(page, 1)))
         throw new Error('the page never waited for a key');
-    await samePicture(page, native('wait-1'), 'the title page');
+    await samePicture(page, 'wait-1', 'the title page');
     await countSince('the title page', 1);
     await screenshot(page, 'wait-1');
     await page.click('#fullscreen');
@@ -243,7 +253,7 @@ try {
 
     // 2: the spiralling pyramid's end. Print Screen, then a tap goes on.
     await atWait(page, 2);
-    await samePicture(page, native('wait-2'), 'the end of the first scene');
+    await samePicture(page, 'wait-2', 'the end of the first scene');
     await countSince('the first scene', 2);
     await screenshot(page, 'wait-2');
     await page.keyboard.press('PrintScreen');
@@ -251,8 +261,9 @@ try {
     for (let i = 0; i < 500 && !fs.existsSync(shot); i++)
         await new Promise((r) => setTimeout(r, 20));
     if (check(fs.existsSync(shot), 'Print Screen downloads vantrel-001.png')) {
-        const png = readPng(shot);
-        check(png.width === 640 && png.height === 480, `the picture is 640 × 480 (${png.width} × ${png.height})`);
+        const png = readPng(shot), want = readPng(path.join(args.native, 'wait-2-4x3', 'vantrel-001.png'));
+        check(differ(png, want) === 0,
+              `it is the native program's Print Screen picture, ${png.width} × ${png.height} (4:3)`);
     }
     check(await page.evaluate(() => Module.canvas.waits === 2 && Module.canvas.waiting),
           'Print Screen does not reach the program');
@@ -280,7 +291,7 @@ try {
     check(frozen.rgba === (await shown(page)).rgba, 'Pause: the picture stands still');
     await page.keyboard.press('q');
     await atWait(page, 3);
-    await samePicture(page, native('wait-3'), 'the end of the second scene');
+    await samePicture(page, 'wait-3', 'the end of the second scene');
     await countSince('the second scene', 3);
     await screenshot(page, 'wait-3');
     await steady(page, 'the second scene');
@@ -288,14 +299,14 @@ try {
 
     // 4: the sphere; a click goes on.
     await atWait(page, 4);
-    await samePicture(page, native('wait-4'), 'the end of the sphere');
+    await samePicture(page, 'wait-4', 'the end of the sphere');
     await countSince('the sphere', 4);
     await screenshot(page, 'wait-4');
     await page.mouse.click(box.x + 10, box.y + 10);
 
     // 5: the lattice; a letter goes on.
     await atWait(page, 5);
-    await samePicture(page, native('wait-5'), 'the end of the lattice');
+    await samePicture(page, 'wait-5', 'the end of the lattice');
     await countSince('the lattice', 5);
     await screenshot(page, 'wait-5');
     await page.keyboard.press('x');
@@ -303,7 +314,7 @@ try {
     // 6: the farewell stays on the canvas when the program has ended.
     await until(page, 'the program ends, the farewell on the canvas', () => Module.canvas.ended &&
                 Module.canvas.drawn === Module.canvas.presented && !document.getElementById('over').hidden);
-    await samePicture(page, native('end'), 'the farewell');
+    await samePicture(page, 'end', 'the farewell');
     await countSince('the farewell', 6);
     await screenshot(page, 'end');
     await steady(page, 'the farewell');
