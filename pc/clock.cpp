@@ -9,6 +9,10 @@
 
 #include "pc/signals.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace timing {
 
 namespace {
@@ -23,6 +27,13 @@ public:
     // slow pace acts within the refresh.
     void sleep_until(Seconds t) override
     {
+#ifdef __EMSCRIPTEN__
+        // A page must not block its browser: the sleep gives it its turn
+        // (drawing, events) and comes back through Asyncify. Its timers
+        // wake whole milliseconds late or early, so sleep until it is time.
+        for (Seconds left = t - now(); left.count() > 0; left = t - now())
+            emscripten_sleep(unsigned(std::ceil(left.count() * 1000)));
+#else
         const double seconds = std::clamp(t.count(), 0.0, 1e12);
         timespec due{};
         due.tv_sec = time_t(seconds);
@@ -30,6 +41,7 @@ public:
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR)
             if (signals::ending())
                 return;
+#endif
     }
 };
 
@@ -85,6 +97,12 @@ int64_t Pacer::waited(Seconds began, int64_t refresh)
     if (!paced())
         return refresh + whole_refreshes((now - began).count() * refresh_hz);
     return std::max(refresh, whole_refreshes((now - anchor_) / period_));
+}
+
+void Pacer::shift(Seconds wall)
+{
+    if (paced())
+        anchor_ += wall;
 }
 
 void Pacer::due_now(int64_t refresh)

@@ -80,6 +80,8 @@ public:
     int64_t waited(Seconds began, int64_t refresh);
     // A jump of virtual time that is not slept (a wait at the end of input).
     void skip(int64_t refreshes);
+    // Wall time that is no part of the run (a pause): the schedule moves on by it.
+    void shift(Seconds wall);
     // After a wait for the user: refresh r begins now, so that what the user
     // did is shown at once, not up to a refresh later. Nobody watched the
     // screen's phase while nothing moved on it.

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,7 +26,8 @@ void install(std::unique_ptr<Machine> m)
 Machine::Machine(Setup setup)
     : setup_(std::move(setup)),
       script_size_(setup_.script ? setup_.script->size() : 0),
-      pacer_(timing::steady_time(), setup_.speed)
+      pacer_(setup_.time ? *setup_.time : timing::steady_time(), setup_.speed),
+      time_(setup_.time ? *setup_.time : timing::steady_time())
 {
     for (const auto& sink : setup_.sinks) {
         if (sink->wants_calls())
@@ -110,16 +112,20 @@ Picture Machine::picture()
         text.render(text_page_);
         text_drawn_ = true;
     }
-    return {raster::width, raster::height, text_page_.data(), &palette, true};
+    return {TextScreen::width, TextScreen::height, text_page_.data(), &palette, true};
 }
 
 void Machine::present()
 {
     changed_ = false;
-    const Picture shown = picture();
-    setup_.target->present(shown);
+    shown_ = picture();
+    setup_.target->present(shown_);
     target_graphics_ = graphics;
-    keep(shown);
+    if (!graphics) {
+        text_since_ = time_.now();
+        cursor_hidden_ = false;
+    }
+    keep(shown_);
 }
 
 void Machine::keep(const Picture& shown)
@@ -153,8 +159,11 @@ void Machine::show_text_now(bool reaches_terminal)
 {
     if (graphics || !target_graphics_ || !reaches_terminal)
         return;
-    setup_.target->present(picture());
+    shown_ = picture();
+    setup_.target->present(shown_);
     target_graphics_ = false;
+    text_since_ = time_.now();
+    cursor_hidden_ = false;
 }
 
 void Machine::next_refresh()
@@ -174,7 +183,7 @@ void Machine::next_refresh()
     pump_events();
 }
 
-std::vector<std::string> Machine::finish()
+std::vector<std::string> Machine::finish(bool ended)
 {
     if (finished_)
         return {};
@@ -183,7 +192,18 @@ std::vector<std::string> Machine::finish()
         clock_.advance();
         present();
     }
-    return finish_outputs();
+    std::vector<std::string> failures = finish_outputs();
+    // On the PC the farewell stayed on the screen after the program ended; a
+    // window closes with the run, so it keeps the farewell up a while. A
+    // scripted keyboard has nobody at it. A signal ends the wait, and the
+    // run ends as the signal says.
+    if (ended && setup_.hold_last_picture && !setup_.script && setup_.target->has_keyboard()) {
+        try {
+            hold();
+        } catch (const Exit&) {
+        }
+    }
+    return failures;
 }
 
 std::vector<std::string> Machine::cut_short(std::string_view why)
@@ -209,6 +229,7 @@ std::vector<std::string> Machine::finish_outputs()
             failures.push_back(std::move(why));
     }
     flush_out();
+    std::fflush(setup_.err);
     // A reader that went away ends the run by its signal, which says enough.
     if ((out_errno_ || std::ferror(setup_.out)) && !signals::ending())
         failures.push_back(std::string("cannot write standard output") +
@@ -216,20 +237,117 @@ std::vector<std::string> Machine::finish_outputs()
     return failures;
 }
 
+void Machine::hold()
+{
+    const timing::Seconds until = time_.now() + timing::Seconds(hold_time);
+    for (;;) {
+        if (const int sig = signals::ending())
+            throw Exit{128 + sig};
+        events_.clear();
+        setup_.target->poll(events_);
+        for (const Event& e : events_) {
+            if (e.kind == Event::Kind::print_screen)
+                print_screen();
+            else if (e.kind != Event::Kind::pointer || e.buttons != 0)
+                return;  // a key, a click, the close button
+        }
+        const timing::Seconds left = until - time_.now();
+        if (left <= timing::Seconds(0))
+            return;
+        idle(std::min(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds(250)));
+    }
+}
+
+// --- events ---------------------------------------------------------------
+
+// What the user did since the last look. Pause and Print Screen were the
+// BIOS's keys: the program never saw them.
 void Machine::pump_events()
 {
     if (const int sig = signals::ending())
         throw Exit{128 + sig};
     events_.clear();
     setup_.target->poll(events_);
-    for (const Event& e : events_) {
-        if (e.kind == Event::Kind::quit)
-            throw Exit{0};
-        if (e.kind == Event::Kind::pointer || e.kind == Event::Kind::wheel)
-            keep_pointer(e);
+    for (const Event& e : events_)
+        take(e);
+    if (paused_)
+        stay_paused();
+}
+
+void Machine::take(const Event& e)
+{
+    switch (e.kind) {
+    case Event::Kind::quit:
+        throw Exit{0};
+    case Event::Kind::key:
+        // The key that ends a pause is thrown away.
+        if (paused_)
+            paused_ = false;
         else
             buffer_.push(e.key);
+        break;
+    case Event::Kind::pause:
+        paused_ = true;
+        break;
+    case Event::Kind::print_screen:
+        print_screen();
+        break;
+    case Event::Kind::pointer:
+    case Event::Kind::wheel:
+        if (!paused_)
+            keep_pointer(e);
+        break;
     }
+}
+
+// The machine stands still until a key: the program, the refresh clock and
+// the pacing with it, so that neither the run nor its recording sees the pause.
+void Machine::stay_paused()
+{
+    const timing::Seconds began = time_.now();
+    while (paused_) {
+        idle(std::chrono::milliseconds(250));
+        if (const int sig = signals::ending())
+            throw Exit{128 + sig};
+        std::vector<Event> events;
+        setup_.target->poll(events);
+        for (const Event& e : events)
+            take(e);
+    }
+    const timing::Seconds lasted = time_.now() - began;
+    paused_for_ += lasted;
+    pacer_.shift(lasted);
+}
+
+void Machine::print_screen()
+{
+    if (setup_.print_screen)
+        setup_.print_screen(shown_.pixels ? shown_ : picture());
+}
+
+// Waits up to `most` for the user while the program does nothing. The
+// monitor goes on meanwhile: the text screen's cursor blinks.
+void Machine::idle(std::chrono::milliseconds most)
+{
+    if (target_graphics_ || !shown_.text) {
+        setup_.target->wait(most);
+        return;
+    }
+    const double refreshes = (time_.now() - text_since_).count() * timing::refresh_hz;
+    const int64_t phase = int64_t(refreshes) / blink_refreshes;
+    const bool hidden = phase % 2 == 1;
+    if (hidden != cursor_hidden_) {
+        cursor_hidden_ = hidden;
+        if (hidden)
+            text.render(blink_page_, false);
+        Picture p = shown_;
+        p.pixels = hidden ? blink_page_.data() : text_page_.data();
+        setup_.target->present(p);
+    }
+    const double next = double((phase + 1) * blink_refreshes) / timing::refresh_hz;
+    const auto to_next = std::chrono::ceil<std::chrono::milliseconds>(
+        timing::Seconds(next) - (time_.now() - text_since_));
+    setup_.target->wait(std::min(std::max(to_next, std::chrono::milliseconds(1)), most));
 }
 
 void Machine::keep_pointer(const Event& e)
@@ -278,14 +396,15 @@ bool Machine::wait_input()
     }
     // The display's wait, not a spin: idle, the run costs next to nothing.
     const timing::Seconds began = pacer_.now();
+    const timing::Seconds paused_before = paused_for_;
     const int64_t from = clock_.refresh();
     while (buffer_.empty() && pointer_.empty()) {
-        setup_.target->wait(std::chrono::milliseconds(250));
+        idle(std::chrono::milliseconds(250));
         pump_events();
     }
-    // The refreshes that went by meanwhile; the next begins now, and shows
-    // what the user did as soon as it is drawn.
-    clock_.advance(pacer_.waited(began, from) - from);
+    // The refreshes that went by meanwhile, a pause no part of them; the
+    // next begins now, and shows what the user did as soon as it is drawn.
+    clock_.advance(pacer_.waited(began + (paused_for_ - paused_before), from) - from);
     pacer_.due_now(clock_.refresh() + 1);
     return true;
 }
@@ -352,12 +471,14 @@ void Machine::wait_for_key()
 {
     next_refresh();
     const timing::Seconds began = pacer_.now();
+    const timing::Seconds paused_before = paused_for_;
     const int64_t from = clock_.refresh();
     while (buffer_.empty()) {
-        setup_.target->wait(std::chrono::milliseconds(250));
+        idle(std::chrono::milliseconds(250));
         pump_events();
     }
-    clock_.advance(pacer_.waited(began, from) - from);
+    // A pause within the wait is no part of it.
+    clock_.advance(pacer_.waited(began + (paused_for_ - paused_before), from) - from);
 }
 
 int Machine::read_stdin()

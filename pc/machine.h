@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -48,6 +49,12 @@ struct Setup {
     // The terminal that clrscr() clears, and how; null when there is none.
     std::FILE* screen = nullptr;
     void (*clear_screen)(std::FILE* terminal) = nullptr;
+    // Print Screen: keeps the picture the screen shows. Unset, the key does nothing.
+    std::function<void(const Picture&)> print_screen;
+    // The display closes with the run: its last picture stays up a while.
+    bool hold_last_picture = false;
+    // Wall time; null for the system's steady clock.
+    timing::TimeSource* time = nullptr;
 };
 
 class Machine {
@@ -143,10 +150,18 @@ public:
     int64_t refresh() const { return clock_.refresh(); }
     // The run is over: the last picture is shown and kept. What could not be
     // kept or written, in words for the user; empty when all was.
-    std::vector<std::string> finish();
+    // `ended`: the program came to its end, rather than being stopped; a
+    // display that closes with the run then keeps the picture up until the
+    // user moves or a few seconds pass (or a signal comes).
+    std::vector<std::string> finish(bool ended = false);
     // The run ends where it stands, without its display (which went away):
     // the outputs keep what they have and say they are incomplete.
     std::vector<std::string> cut_short(std::string_view why);
+
+    // How long the last picture stays when nobody moves.
+    static constexpr std::chrono::seconds hold_time{3};
+    // The VGA blinked the text cursor every 16 refreshes.
+    static constexpr int blink_refreshes = 16;
 
 private:
     [[noreturn, gnu::cold]] void graphics_not_open();
@@ -157,6 +172,11 @@ private:
     std::vector<std::string> finish_outputs();
     void show_text_now(bool reaches_terminal);
     void pump_events();
+    void take(const Event& e);
+    void stay_paused();
+    void print_screen();
+    void idle(std::chrono::milliseconds most);
+    void hold();
     void press_due_keys();
     int end_of_input();
     int read_stdin();
@@ -173,9 +193,19 @@ private:
     bool target_graphics_ = false;  // the target last showed a graphics page
     int pending_flip_ = -1;
     bool opened_ = false;  // initgraph succeeded and closegraph has not been called
-    raster::Page text_page_{};  // the text screen as the VGA showed it
+    TextScreen::Pixels text_page_{};  // the text screen as the VGA showed it
     std::vector<uint8_t> beside_;  // the page with the panel beside it
     bool text_drawn_ = false;
+    Picture shown_;  // what the target was last handed (the cursor drawn)
+    // The cursor's blinking, which only the target sees: pictures and
+    // films keep the cursor drawn, the same whenever they were taken.
+    TextScreen::Pixels blink_page_{};
+    timing::Seconds text_since_{0};  // when the target was handed the text screen
+    bool cursor_hidden_ = false;
+
+    timing::TimeSource& time_;
+    bool paused_ = false;
+    timing::Seconds paused_for_{0};  // all the time spent paused
 
     keys::Buffer buffer_;
     int held_scan_ = -1;

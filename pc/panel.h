@@ -1,6 +1,6 @@
 // Explore mode's panel: a second screen of the page's size beside the
 // graphics page, where the numbers of the viewing pipeline are written in the
-// text screen's font and a plan of the scene is drawn. The machine shows the
+// graphics mode's 8 × 14 font and a plan of the scene is drawn. The machine shows the
 // page and the panel side by side as one picture while the panel is open;
 // graphics must be open. The panel is drawn as it is shown, without pages.
 #pragma once
@@ -10,8 +10,8 @@
 
 namespace pc {
 
-inline constexpr int panel_columns = 80;  // of 8 × 14 character cells,
-inline constexpr int panel_rows = 25;     // as on the text screen
+inline constexpr int panel_columns = 80;  // of 8 × 14 character cells, as the
+inline constexpr int panel_rows = 25;     // 350-line graphics mode wrote text
 
 // Opens the panel, cleared; closegraph closes it.
 void open_panel();

@@ -68,6 +68,13 @@ void take(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*))
 
 void catch_ending(void (*put_back_at_once)())
 {
+#ifdef __EMSCRIPTEN__
+    // A page gets no signals: its tab is closed, or it is not.
+    (void)put_back_at_once;
+    (void)from_outside;
+    (void)fatal;
+    return;
+#endif
     put_back = put_back_at_once;
     run_thread = pthread_self();
     for (int sig : from_outside)

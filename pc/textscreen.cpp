@@ -55,20 +55,27 @@ std::string_view TextScreen::line(int row) const
     return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
 }
 
-void TextScreen::render(raster::Page& page) const
+void TextScreen::render(Pixels& pixels, bool cursor) const
 {
-    page.fill(0);
+    pixels.fill(0);
     for (int r = 0; r < rows; ++r) {
         for (int col = 0; col < columns; ++col) {
-            auto c = static_cast<unsigned char>(cells_[std::size_t(r)][std::size_t(col)]);
-            if (c <= ' ' || c > '~')
-                continue;
-            const font::Glyph& g = font::ascii[c - ' '];
-            for (int y = 0; y < font::cell_height; ++y) {
-                uint8_t* out = page.data() + std::size_t(r * font::cell_height + y) * raster::width +
-                               std::size_t(col * font::cell_width);
-                for (int x = 0; x < font::cell_width; ++x)
-                    if (g[std::size_t(y)] & (0x80 >> x))
+            const auto c = static_cast<unsigned char>(cells_[std::size_t(r)][std::size_t(col)]);
+            const font::TextGlyph& g = font::cp437[c];
+            const bool here = cursor && r == row_ && col == column_;
+            // The ninth dot is the background, except for the line-drawing
+            // characters, whose lines run on into the next cell.
+            const bool line_drawing = c >= 0xC0 && c <= 0xDF;
+            for (int y = 0; y < cell_height; ++y) {
+                unsigned bits = g[std::size_t(y)];
+                if (here && y >= cursor_top && y <= cursor_bottom)
+                    bits = 0xFF;
+                if (bits == 0)
+                    continue;
+                bits = bits << 1 | (line_drawing ? bits & 1 : 0);
+                uint8_t* out = pixels.data() + std::size_t(r * cell_height + y) * width + std::size_t(col * cell_width);
+                for (int x = 0; x < cell_width; ++x)
+                    if (bits & (0x100u >> x))
                         out[x] = foreground;
             }
         }

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
-#include "pc/raster.h"
+#include "pc/font.h"
 
 class TextScreen {
 public:
@@ -12,15 +13,27 @@ public:
     static constexpr int rows = 25;
     static constexpr uint8_t foreground = 7;  // light grey on black
 
+    // The VGA's text mode: 9 × 16 dots a character, 720 × 400 in all.
+    static constexpr int cell_width = font::glyph_width + 1;
+    static constexpr int cell_height = font::glyph_height;
+    static constexpr int width = columns * cell_width;
+    static constexpr int height = rows * cell_height;
+    using Pixels = std::array<uint8_t, std::size_t(width) * height>;
+
+    // The cursor: an underline on these scan lines of its cell, as the
+    // VGA's BIOS set it up.
+    static constexpr int cursor_top = 13, cursor_bottom = 14;
+
     void clear();
     // Writes the text at the cursor, then a line break; scrolls at the bottom.
     void write_line(std::string_view text);
 
     int cursor_row() const { return row_; }
+    int cursor_column() const { return column_; }
     std::string_view line(int row) const;
 
-    // The screen as the VGA showed it, in 8 × 14 cells: 640 × 350 again.
-    void render(raster::Page& page) const;
+    // The screen as the VGA showed it, with or without the cursor (it blinks).
+    void render(Pixels& pixels, bool cursor = true) const;
 
 private:
     void put(char c);

@@ -18,6 +18,7 @@
 #include "outputs/frames.h"
 #include "outputs/place.h"
 #include "outputs/points.h"
+#include "outputs/print_screen.h"
 #include "outputs/record.h"
 #include "outputs/trace.h"
 #include "pc/machine.h"
@@ -253,6 +254,8 @@ int run(int argc, char** argv)
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.
     setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);
+    setup.hold_last_picture = shown && shown->closes;
+    setup.print_screen = [](const Picture& picture) { say(stderr, print_screen(picture)); };
 
     install(std::make_unique<Machine>(std::move(setup)));
     // After the display's own handler, so that this one runs before it.
@@ -260,11 +263,14 @@ int run(int argc, char** argv)
     (void)registered;
     int result = status::ended;
     bool out_of_memory = false;
+    bool farewell = false;  // the show came to its end, on its farewell
     try {
-        if (o.explore)
+        if (o.explore) {
             explore::main();
-        else
+        } else {
             app::main();
+            farewell = true;
+        }
     } catch (const Exit& e) {
         result = e.status;
     } catch (const std::bad_alloc&) {
@@ -272,7 +278,7 @@ int run(int argc, char** argv)
     }
     std::vector<std::string> failures;
     try {
-        failures = machine().finish();
+        failures = machine().finish(farewell);
     } catch (const Exit&) {
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
@@ -288,7 +294,8 @@ int run(int argc, char** argv)
     if (!failures.empty() && result == status::ended)
         result = status::output_failed;
     // A signal that came as the run ended (a reader of the farewell that
-    // went away) ends it all the same.
+    // went away, Ctrl+C while the last picture was held up) ends it all the
+    // same.
     if (const int sig = signals::ending(); sig && result == status::ended)
         result = 128 + sig;
     return result;

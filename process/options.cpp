@@ -3,20 +3,60 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 
 namespace {
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+// A number as C writes it: digits with an optional point and exponent.
+// (Not std::from_chars: the browser build's standard library has no
+// floating-point one. The options are read before anything sets a locale,
+// so strtod reads a point.)
+std::optional<double> decimal(std::string_view s)
+{
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < s.size() && s[i] == '-')
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    const std::string text(s);
+    errno = 0;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (errno == ERANGE)
+        return std::nullopt;  // too large, or too small to hold
+    return v;
+}
 
 // A pace the clock can keep, or nothing.
 std::optional<double> parse_speed(std::string_view s)
 {
     if (s == "max")
         return 0.0;
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !(v >= timing::slowest_speed && v <= timing::fastest_speed))
+    const std::optional<double> v = decimal(s);
+    if (!v || !(*v >= timing::slowest_speed && *v <= timing::fastest_speed))
         return std::nullopt;
     return v;
 }
@@ -32,6 +72,25 @@ bool ends_with_gif(std::string_view name)
 
 // The options besides the displays', in the order --help lists them.
 const OptionSpec other_options[] = {
+    {"--fullscreen", 0, "", "start the window fullscreen (Alt+Enter switches between the two)",
+     [](Options& o, std::string_view) -> std::string {
+         o.settings.fullscreen = true;
+         return "";
+     }},
+    {"--scale", 0, "MODE",
+     "how the window scales the picture to 4:3: sharp (whole multiples with sharp pixels, then smoothly to the "
+     "exact size; the default), nearest, or integer (whole multiples only, with black bars)",
+     [](Options& o, std::string_view v) -> std::string {
+         constexpr std::pair<std::string_view, DisplaySettings::Scale> ways[] = {
+             {"sharp", DisplaySettings::Scale::sharp},
+             {"nearest", DisplaySettings::Scale::nearest},
+             {"integer", DisplaySettings::Scale::integer}};
+         const auto way = std::find_if(std::begin(ways), std::end(ways), [&](const auto& w) { return w.first == v; });
+         if (way == std::end(ways))
+             return "option '--scale' takes sharp, nearest or integer, not " + quoted(v);
+         o.settings.scale = way->second;
+         return "";
+     }},
     {"--speed", 0, "X", "pace of the animation, from 0.01 to 1000: 1 is the PC's, 2 twice as fast; max as fast as it goes",
      [](Options& o, std::string_view v) -> std::string {
          o.speed = parse_speed(v);

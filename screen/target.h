@@ -48,6 +48,14 @@ enum class TerminalGraphics { automatic, sixel, kitty, braille, ascii };
 // How the user asked the displays to look; each display takes what applies to it.
 struct DisplaySettings {
     TerminalGraphics terminal_graphics = TerminalGraphics::automatic;
+    // How a picture is brought to the size of the screen's 4:3 area.
+    enum class Scale {
+        sharp,    // whole multiples with sharp pixels, then smoothly to the exact size
+        nearest,  // straight to the exact size, each pixel the nearest one
+        integer,  // whole multiples only, with black bars
+    };
+    Scale scale = Scale::sharp;
+    bool fullscreen = false;
 };
 
 // Opens a display, or says in `why`, in words a user can act on, why it cannot.

@@ -1,5 +1,12 @@
 #include "targets/clear_terminal.h"
 
+#ifdef __EMSCRIPTEN__
+
+// A browser's console is no terminal: its lines stay.
+void clear_terminal_screen(std::FILE*) {}
+
+#else
+
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
@@ -40,3 +47,5 @@ void clear_terminal_screen(std::FILE* out)
     tputs(sequence->c_str(), 1, put_byte);
     std::fflush(out);
 }
+
+#endif

@@ -15,6 +15,7 @@ struct Display {
     Opener open;
     bool watched;    // a person watches it: it keeps the PC's pace unless asked otherwise
     bool automatic;  // tried, in the table's order, when no display is chosen
+    bool closes;     // it closes with the run: the last picture is held up a while
 };
 
 extern const std::span<const Display> displays;

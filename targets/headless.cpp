@@ -19,10 +19,12 @@ class Headless final : public Target, public terminal::Suspendable {
 public:
     Headless()
     {
+#ifndef __EMSCRIPTEN__  // the browser's build has no terminal to read keys from (under Node.js, none it can wait on)
         if (isatty(STDIN_FILENO)) {
             keys_.emplace(STDIN_FILENO);
             suspend_.emplace(*this);
         }
+#endif
     }
 
     ~Headless() override { suspend_.reset(); }

@@ -1,23 +1,27 @@
-// The window display, on SDL2: the 640 × 350 picture on a 4:3 screen, as
-// that mode filled a PC's monitor, and the window's keys as the PC's.
+// The window display, on SDL2: the picture on a 4:3 screen, as both the
+// 640 × 350 graphics mode and the 720 × 400 text mode filled a PC's
+// monitor, and the window's keys as the PC's.
 // Built as a module of its own (see window_loader.cpp), so that SDL and the
 // fifty libraries it brings are loaded only when a window is wanted.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "screen/target.h"
 #include "targets/window_keys.h"
+#include "targets/window_x11.h"
 
 namespace {
 
-// The shape of the monitor the 350-line mode was stretched to fill.
-constexpr int logical_width = 640;
-constexpr int logical_height = 480;
+// The largest a window opens at: twice the monitor's 640 × 480.
+constexpr int widest = 1280;
 
 struct DestroyWindow {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -28,6 +32,7 @@ struct DestroyRenderer {
 struct DestroyTexture {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
+using Texture = std::unique_ptr<SDL_Texture, DestroyTexture>;
 
 // SDL's video for as long as this lives.
 class Video {
@@ -60,42 +65,51 @@ extern "C" void end_without_the_window()
     std::_Exit(1);
 }
 
-// Twice the logical size where the screen has room for it, else the
-// largest 4:3 size that fits.
-SDL_Point initial_size()
+// The largest area of whole pixels of the shape `aw` : `ah` in `w` × `h`,
+// centred. Both modes filled the same 4:3 monitor, whatever their own
+// pixels; explore mode shows two monitors side by side.
+SDL_Rect shaped(int w, int h, int aw = 4, int ah = 3)
 {
-    SDL_Rect usable{0, 0, 2 * logical_width, 2 * logical_height};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    int w = 2 * logical_width;
-    if (w > usable.w)
-        w = usable.w;
-    if (w * 3 / 4 > usable.h)
-        w = usable.h * 4 / 3;
-    w -= w % 4;
-    return {w, w * 3 / 4};
+    int sw = w, sh = int(int64_t(w) * ah / aw);
+    if (sh > h) {
+        sh = h;
+        sw = int(int64_t(h) * aw / ah);
+    }
+    return {(w - sw) / 2, (h - sh) / 2, sw, sh};
+}
+
+// The largest 4:3 window, at most `widest` across, whose frame fits in
+// `room`; its width a multiple of 4, so that it is 4:3 exactly.
+SDL_Rect fitted(const SDL_Rect& room, const window_x11::Frame& frame)
+{
+    int w = std::min({widest, room.w - frame.left - frame.right, (room.h - frame.top - frame.bottom) * 4 / 3});
+    w = std::max(w - w % 4, 160);
+    const int h = w * 3 / 4;
+    // The frame in the middle of the room.
+    return {room.x + (room.w - (w + frame.left + frame.right)) / 2 + frame.left,
+            room.y + (room.h - (h + frame.top + frame.bottom)) / 2 + frame.top, w, h};
 }
 
 class Window final : public Target {
 public:
     // `where`: the display asked for, to name it when it cannot be reached.
-    Window(std::string& why, const std::string& where)
+    Window(const DisplaySettings& settings, std::string& why, const std::string& where) : scale_(settings.scale)
     {
         if (!video_.ok()) {
             why = "no display can be reached" + (where.empty() ? "" : " at " + where) + " (" + SDL_GetError() + ")";
             return;
         }
-        const SDL_Point size = initial_size();
-        window_.reset(SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        // Hidden until it has its size: the size depends on the frame the
+        // window manager puts around it.
+        window_.reset(SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
         // The refresh schedule is kept above: presents must not wait for
         // the display's own vertical sync, whatever its rate.
         if (window_)
             renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-        if (renderer_) {
-            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-            SDL_RenderSetLogicalSize(renderer_.get(), logical_width, logical_height);
-            texture_ = make_texture(raster::width, raster::height);
-        }
+        if (renderer_)
+            texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             raster::width, raster::height));
         if (!texture_) {
             why = std::string("cannot open a window (") + SDL_GetError() + ")";
             return;
@@ -103,6 +117,10 @@ public:
         static const bool registered = std::atexit(end_without_the_window) == 0;
         (void)registered;
         window_open = true;
+        // Without a window manager nobody makes a window fullscreen: it is
+        // done here, by covering the display.
+        managed_ = window_x11::managed(window_.get());
+        place(settings.fullscreen);
         // Keys are read as keys, never as composed text.
         SDL_StopTextInput();
         SDL_ShowCursor(SDL_DISABLE);
@@ -118,28 +136,14 @@ public:
     void present(const Picture& picture) override
     {
         shape(picture);
-        if (picture.width != texture_width_ || picture.height != texture_height_) {
-            auto texture = make_texture(picture.width, picture.height);
-            if (!texture)
-                return;
-            texture_ = std::move(texture);
-        }
-        std::array<uint32_t, 16> rgb{};
-        for (std::size_t i = 0; i < rgb.size(); ++i) {
+        width_ = picture.width;
+        height_ = picture.height;
+        pixels_.assign(picture.pixels, picture.pixels + std::size_t(width_) * std::size_t(height_));
+        for (std::size_t i = 0; i < rgb_.size(); ++i) {
             const raster::Rgb& c = (*picture.palette)[i];
-            rgb[i] = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+            rgb_[i] = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
         }
-        void* out = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_.get(), nullptr, &out, &pitch) != 0)
-            return;
-        const uint8_t* in = picture.pixels;
-        for (int y = 0; y < picture.height; ++y, in += picture.width) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + std::ptrdiff_t(y) * pitch);
-            for (int x = 0; x < picture.width; ++x)
-                row[x] = rgb[in[x] & 15];
-        }
-        SDL_UnlockTexture(texture_.get());
+        drawn_ = false;
         show();
     }
 
@@ -159,6 +163,11 @@ public:
                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     reshow = true;
                 break;
+            case SDL_RENDER_DEVICE_RESET:  // the textures are gone with it
+                texture_width_ = 0;
+                drawn_ = false;
+                reshow = true;
+                break;
             case SDL_MOUSEMOTION:
                 point(events, e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) ? 1 : 0);
                 break;
@@ -177,6 +186,11 @@ public:
                 if (is_alt_enter(e.key.keysym)) {
                     if (!e.key.repeat)
                         toggle_fullscreen();
+                } else if (e.key.keysym.sym == SDLK_PAUSE || e.key.keysym.sym == SDLK_PRINTSCREEN) {
+                    // The BIOS's keys, not the program's; held down they act once.
+                    if (!e.key.repeat)
+                        events.push_back({e.key.keysym.sym == SDLK_PAUSE ? Event::Kind::pause
+                                                                         : Event::Kind::print_screen});
                 } else if (auto k = window_keys::pc_key(e.key.keysym.sym, e.key.keysym.mod)) {
                     events.push_back({Event::Kind::key, *k});
                 }
@@ -194,19 +208,21 @@ public:
     bool has_keyboard() const override { return true; }
 
 private:
-    // A point of the window, as SDL reports the pointer (in the renderer's
-    // logical size, which the picture fills), as a pixel of the picture.
+    // A point of the window, as SDL reports the pointer, as a pixel of the
+    // picture (outside it when the point is on the bars).
     SDL_Point to_picture(int x, int y) const
     {
-        int lw = 0, lh = 0;
-        SDL_RenderGetLogicalSize(renderer_.get(), &lw, &lh);
-        if (lw <= 0 || lh <= 0)
+        int ww = 1, wh = 1, ow = 1, oh = 1;
+        SDL_GetWindowSize(window_.get(), &ww, &wh);
+        SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+        const SDL_Rect a = area();
+        if (a.w <= 0 || a.h <= 0 || ww <= 0 || wh <= 0)
             return {x, y};
-        auto scale = [](int v, int to, int from) {
-            const int64_t n = int64_t(v) * to;
+        auto scale = [](int64_t v, int to, int from) {
+            const int64_t n = v * to;
             return int(n >= 0 ? n / from : -((-n + from - 1) / from));
         };
-        return {scale(x, texture_width_, lw), scale(y, texture_height_, lh)};
+        return {scale(int64_t(x) * ow / ww - a.x, width_, a.w), scale(int64_t(y) * oh / wh - a.y, height_, a.h)};
     }
 
     void point(std::vector<Event>& events, int x, int y, int buttons)
@@ -228,8 +244,7 @@ private:
             return;
         aspect_width_ = picture.aspect_width;
         aspect_height_ = picture.aspect_height;
-        SDL_RenderSetLogicalSize(renderer_.get(), logical_height * aspect_width_ / aspect_height_, logical_height);
-        if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))
+        if (covering_ || (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
             return;
         SDL_Rect usable{0, 0, 1 << 14, 1 << 14};
         SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_.get()), &usable);
@@ -244,15 +259,39 @@ private:
         SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
 
-    std::unique_ptr<SDL_Texture, DestroyTexture> make_texture(int w, int h)
+    // Its first size and place: the largest 4:3 window whose frame fits in
+    // the display's usable area, or the whole display.
+    void place(bool fullscreen)
     {
-        std::unique_ptr<SDL_Texture, DestroyTexture> t(
-            SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
-        if (t) {
-            texture_width_ = w;
-            texture_height_ = h;
+        const int display = std::max(SDL_GetWindowDisplayIndex(window_.get()), 0);
+        SDL_Rect room{0, 0, widest, widest * 3 / 4};
+        if (SDL_GetDisplayUsableBounds(display, &room) != 0)
+            SDL_GetDisplayBounds(display, &room);
+        window_x11::Frame frame;
+        const bool framed = window_x11::frame_before_shown(window_.get(), frame);
+        windowed_ = fitted(room, frame);
+        SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_.get(), windowed_.x - frame.left, windowed_.y - frame.top);
+        if (fullscreen && managed_)
+            SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowWindow(window_.get());
+        if (fullscreen && !managed_)
+            cover_display(true);
+        // A window manager that did not say its frame beforehand shows it now.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (managed_ && !framed && !fullscreen) {
+            const Uint32 until = SDL_GetTicks() + 500;
+            while (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) == 0 && top == 0 &&
+                   !SDL_TICKS_PASSED(SDL_GetTicks(), until)) {
+                SDL_PumpEvents();
+                SDL_Delay(5);
+            }
+            if (top + left + bottom + right > 0) {
+                windowed_ = fitted(room, {left, right, top, bottom});
+                SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+                SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+            }
         }
-        return t;
     }
 
     static bool is_alt_enter(const SDL_Keysym& k)
@@ -262,26 +301,128 @@ private:
 
     void toggle_fullscreen()
     {
-        const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
-        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!managed_) {
+            cover_display(!covering_);
+        } else {
+            const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
+            SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
         show();
     }
 
-    // The texture as it stands, letterboxed in the window.
+    // Fullscreen without a window manager: the window itself covers the
+    // display, and goes back to where it was. (Asked of SDL, the window
+    // would stay as it was while SDL took it to be the display's size.)
+    void cover_display(bool cover)
+    {
+        if (cover == covering_)
+            return;
+        if (cover) {
+            SDL_GetWindowPosition(window_.get(), &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_.get(), &windowed_.w, &windowed_.h);
+            SDL_Rect all{};
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &all);
+            SDL_SetWindowPosition(window_.get(), all.x, all.y);
+            SDL_SetWindowSize(window_.get(), all.w, all.h);
+            SDL_RaiseWindow(window_.get());
+        } else {
+            SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+        }
+        covering_ = cover;
+    }
+
+    // Where the picture is drawn, from the renderer's own size, which is
+    // the window's in pixels whatever became of it.
+    SDL_Rect area() const
+    {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+        return shaped(w, h, aspect_width_, aspect_height_);
+    }
+
+    // The picture as it stands, in its 4:3 area, black around it.
+    //
+    // Sharp: a whole multiple of the picture with every pixel the same size
+    // (the largest that fits, on each axis), then a smooth scale to the exact
+    // area. Each row of the page keeps one weight at any size, and in a
+    // window smaller than the page no column is dropped. The multiple is
+    // made here, as the picture goes into its texture: drawing it on the
+    // display's side first would cost a second pass over the whole window.
     void show()
     {
-        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-        SDL_RenderClear(renderer_.get());
-        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
-        SDL_RenderPresent(renderer_.get());
+        SDL_Renderer* r = renderer_.get();
+        const SDL_Rect a = area();
+        if (width_ > 0) {
+            const int kx = std::max(a.w / width_, 1), ky = std::max(a.h / height_, 1);
+            const bool sharp = scale_ == DisplaySettings::Scale::sharp;
+            if (!drawn_ || (sharp && (kx != kx_ || ky != ky_)))
+                draw(sharp ? kx : 1, sharp ? ky : 1);
+        }
+        SDL_Rect to = a;
+        if (scale_ == DisplaySettings::Scale::integer && width_ > 0) {
+            const int mw = std::max(a.w / width_, 1) * width_, mh = std::max(a.h / height_, 1) * height_;
+            to = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
+        }
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        if (width_ > 0)
+            SDL_RenderCopy(r, texture_.get(), nullptr, &to);
+        SDL_RenderPresent(r);
+    }
+
+    // The picture into the texture, each pixel `kx` × `ky` of it.
+    void draw(int kx, int ky)
+    {
+        const int w = width_ * kx, h = height_ * ky;
+        if (w != texture_width_ || h != texture_height_) {
+            Texture t(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
+            if (!t)
+                return;
+            texture_ = std::move(t);
+            texture_width_ = w;
+            texture_height_ = h;
+        }
+        const bool smooth = scale_ == DisplaySettings::Scale::sharp;
+        SDL_SetTextureScaleMode(texture_.get(), smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        void* out = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_.get(), nullptr, &out, &pitch) != 0)
+            return;
+        const uint8_t* in = pixels_.data();
+        for (int y = 0; y < height_; ++y, in += width_) {
+            auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + std::ptrdiff_t(y * ky) * pitch);
+            uint32_t* row = first;
+            for (int x = 0; x < width_; ++x)
+                for (int k = 0; k < kx; ++k)
+                    *row++ = rgb_[in[x] & 15];
+            for (int k = 1; k < ky; ++k)
+                std::memcpy(reinterpret_cast<uint8_t*>(first) + std::ptrdiff_t(k) * pitch, first,
+                            std::size_t(w) * sizeof(uint32_t));
+        }
+        SDL_UnlockTexture(texture_.get());
+        kx_ = kx;
+        ky_ = ky;
+        drawn_ = true;
     }
 
     Video video_;
+    DisplaySettings::Scale scale_;
     std::unique_ptr<SDL_Window, DestroyWindow> window_;
     std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;
-    std::unique_ptr<SDL_Texture, DestroyTexture> texture_;
-    int texture_width_ = 0, texture_height_ = 0;
-    int aspect_width_ = 4, aspect_height_ = 3;
+    // The picture last presented, kept to be drawn again at another size.
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    std::array<uint32_t, 16> rgb_{};
+    bool drawn_ = false;
+    // Its texture: the picture, or its whole multiple.
+    Texture texture_;
+    int texture_width_ = raster::width, texture_height_ = raster::height;
+    int kx_ = 1, ky_ = 1;
+    bool managed_ = true;    // a window manager looks after the window
+    bool covering_ = false;  // fullscreen without one
+    SDL_Rect windowed_{};    // where it was before it covered the display
+    int aspect_width_ = 4, aspect_height_ = 3;  // the shape the picture is shown at
     bool pointer_shown_ = false;
     SDL_Point pointer_{0, 0};
     int buttons_ = 0;
@@ -291,7 +432,7 @@ private:
 
 namespace {
 
-std::unique_ptr<Target> open_sdl_window(const DisplaySettings&, std::string& why)
+std::unique_ptr<Target> open_sdl_window(const DisplaySettings& settings, std::string& why)
 {
     // Without this SDL would turn Ctrl+C into a request to close the window;
     // the program's own handlers end the run with the signal's status.
@@ -313,10 +454,10 @@ std::unique_ptr<Target> open_sdl_window(const DisplaySettings&, std::string& why
             return nullptr;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-        auto window = std::make_unique<Window>(why, where);
+        auto window = std::make_unique<Window>(settings, why, where);
         return window->opened() ? std::move(window) : nullptr;
     }
-    auto window = std::make_unique<Window>(why, "");
+    auto window = std::make_unique<Window>(settings, why, "");
     return window->opened() ? std::move(window) : nullptr;
 }
 

@@ -2,104 +2,50 @@
 
 #include <string_view>
 
+#include "targets/key_table.h"
+
 namespace window_keys {
 
 namespace {
 
-struct Extended {
+// SDL names the keys of the main block by the character they type without
+// Shift; the others by codes of its own, here by their names in the table.
+struct Named {
     SDL_Keycode sym;
-    uint8_t scan;
+    std::string_view name;
 };
 
-constexpr Extended extended_keys[] = {
-    {SDLK_UP, keys::scan::up},        {SDLK_DOWN, keys::scan::down},    {SDLK_LEFT, keys::scan::left},
-    {SDLK_RIGHT, keys::scan::right},  {SDLK_HOME, keys::scan::home},    {SDLK_END, keys::scan::end},
-    {SDLK_PAGEUP, keys::scan::pgup},  {SDLK_PAGEDOWN, keys::scan::pgdn}, {SDLK_INSERT, keys::scan::ins},
-    {SDLK_DELETE, keys::scan::del},   {SDLK_F11, keys::scan::f11},      {SDLK_F12, keys::scan::f12},
+constexpr Named named_keys[] = {
+    {SDLK_UP, "ArrowUp"},         {SDLK_DOWN, "ArrowDown"},       {SDLK_LEFT, "ArrowLeft"},
+    {SDLK_RIGHT, "ArrowRight"},   {SDLK_HOME, "Home"},            {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PageUp"},      {SDLK_PAGEDOWN, "PageDown"},    {SDLK_INSERT, "Insert"},
+    {SDLK_DELETE, "Delete"},      {SDLK_F1, "F1"},                {SDLK_F2, "F2"},
+    {SDLK_F3, "F3"},              {SDLK_F4, "F4"},                {SDLK_F5, "F5"},
+    {SDLK_F6, "F6"},              {SDLK_F7, "F7"},                {SDLK_F8, "F8"},
+    {SDLK_F9, "F9"},              {SDLK_F10, "F10"},              {SDLK_F11, "F11"},
+    {SDLK_F12, "F12"},            {SDLK_KP_0, "Numpad0"},         {SDLK_KP_1, "Numpad1"},
+    {SDLK_KP_2, "Numpad2"},       {SDLK_KP_3, "Numpad3"},         {SDLK_KP_4, "Numpad4"},
+    {SDLK_KP_5, "Numpad5"},       {SDLK_KP_6, "Numpad6"},         {SDLK_KP_7, "Numpad7"},
+    {SDLK_KP_8, "Numpad8"},       {SDLK_KP_9, "Numpad9"},         {SDLK_KP_PERIOD, "NumpadDecimal"},
+    {SDLK_KP_DIVIDE, "NumpadDivide"}, {SDLK_KP_MULTIPLY, "NumpadMultiply"}, {SDLK_KP_MINUS, "NumpadSubtract"},
+    {SDLK_KP_PLUS, "NumpadAdd"},  {SDLK_KP_ENTER, "NumpadEnter"}, {SDLK_RETURN, "Enter"},
+    {SDLK_ESCAPE, "Escape"},      {SDLK_BACKSPACE, "Backspace"},  {SDLK_TAB, "Tab"},
 };
-
-// The keypad: its character with Num Lock on, else the cursor key it
-// doubles as (0 for the 5, which then types nothing).
-struct Keypad {
-    SDL_Keycode sym;
-    char with_num;
-    uint8_t without_num;
-};
-
-constexpr Keypad keypad_keys[] = {
-    {SDLK_KP_0, '0', keys::scan::ins},   {SDLK_KP_1, '1', keys::scan::end},    {SDLK_KP_2, '2', keys::scan::down},
-    {SDLK_KP_3, '3', keys::scan::pgdn},  {SDLK_KP_4, '4', keys::scan::left},   {SDLK_KP_5, '5', 0},
-    {SDLK_KP_6, '6', keys::scan::right}, {SDLK_KP_7, '7', keys::scan::home},   {SDLK_KP_8, '8', keys::scan::up},
-    {SDLK_KP_9, '9', keys::scan::pgup},  {SDLK_KP_PERIOD, '.', keys::scan::del},
-};
-
-// What Shift makes of the keys of the main block that are not letters.
-constexpr std::string_view unshifted = "1234567890-=[];'`\\,./";
-constexpr std::string_view shifted = "!@#$%^&*()_+{}:\"~|<>?";
-
-std::optional<keys::Key> typed(char c) { return keys::for_char(uint8_t(c)); }
 
 }  // namespace
 
 std::optional<keys::Key> pc_key(SDL_Keycode sym, Uint16 mod)
 {
-    const bool shift = mod & KMOD_SHIFT;
-    const bool ctrl = mod & KMOD_CTRL;
-    const bool alt = mod & KMOD_ALT;
-
-    for (const auto& e : extended_keys)
-        if (e.sym == sym)
-            return keys::extended(e.scan);
-    if (sym >= SDLK_F1 && sym <= SDLK_F10)
-        return keys::extended(uint8_t(keys::scan::f1 + (sym - SDLK_F1)));
-    for (const auto& k : keypad_keys)
-        if (k.sym == sym) {
-            if ((mod & KMOD_NUM) && !shift)
-                return typed(k.with_num);
-            if (k.without_num == 0)
-                return std::nullopt;
-            return keys::extended(k.without_num);
-        }
-
-    switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return typed('\r');
-    case SDLK_ESCAPE:
-        return typed(27);
-    case SDLK_BACKSPACE:
-        return typed(8);
-    case SDLK_TAB:
-        return shift ? keys::extended(15) : typed('\t');  // Shift+Tab: back tab
-    case SDLK_KP_DIVIDE:
-        return typed('/');
-    case SDLK_KP_MULTIPLY:
-        return typed('*');
-    case SDLK_KP_MINUS:
-        return typed('-');
-    case SDLK_KP_PLUS:
-        return typed('+');
-    default:
-        break;
+    const key_table::Held held{bool(mod & KMOD_SHIFT), bool(mod & KMOD_CTRL), bool(mod & KMOD_ALT),
+                               bool(mod & KMOD_CAPS), bool(mod & KMOD_NUM)};
+    if (sym >= ' ' && sym <= '~') {
+        const char c = char(sym);
+        return key_table::pc_key(std::string_view(&c, 1), held);
     }
-
-    // The main block: SDL names its keys by their unshifted character.
-    if (sym < ' ' || sym > '~')
-        return std::nullopt;
-    const char c = char(sym);
-    const bool letter = c >= 'a' && c <= 'z';
-    if (letter && alt)
-        return keys::alt_letter(c);
-    if (letter && ctrl)
-        return keys::ctrl_letter(c);
-    if (alt || ctrl)
-        return std::nullopt;
-    if (letter)
-        return typed(shift != bool(mod & KMOD_CAPS) ? char(c - 'a' + 'A') : c);
-    if (shift)
-        if (auto at = unshifted.find(c); at != std::string_view::npos)
-            return typed(shifted[at]);
-    return typed(c);
+    for (const auto& n : named_keys)
+        if (n.sym == sym)
+            return key_table::pc_key(n.name, held);
+    return std::nullopt;
 }
 
 }  // namespace window_keys

@@ -88,8 +88,8 @@ TEST(Run, HelpAndVersion)
 {
     RunResult help = run(vantrel, {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--window", "--tty", "--headless", "--speed", "--keys", "--trace", "--frames",
-                               "--record", "--aspect", "-h, --help", "--version"})
+    for (const char* option : {"--window", "--tty", "--headless", "--fullscreen", "--scale", "--speed", "--keys",
+                               "--trace", "--frames", "--record", "--aspect", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* key : {"Alt+Enter", "Pause", "Print Screen"})
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
@@ -298,10 +298,11 @@ TEST(Frames, AKeyDuringTheFirstFrameShowsNoneOfTheScene)
     std::string dir = temp_dir();
     // Each scene ends after its first pass; none of their frames is shown,
     // and the title goes as soon as it came: the first scene's circle, then
-    // empty pages and an empty text screen (the lines went to the pipe).
+    // empty pages and the text screen, empty but for its cursor (the lines
+    // went to the pipe).
     RunResult r = run(vantrel, {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e", "--frames", dir});
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(count_files(dir), 2);
+    EXPECT_EQ(count_files(dir), 3);
 }
 
 TEST(Frames, AFolderWithPicturesOfAnEarlierRunIsRefused)
@@ -311,7 +312,7 @@ TEST(Frames, AFolderWithPicturesOfAnEarlierRunIsRefused)
     RunResult again = run(vantrel, {"--headless", "--frames", dir});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("holds the pictures of an earlier run"), std::string::npos) << again.err;
-    EXPECT_EQ(count_files(dir), 2);
+    EXPECT_EQ(count_files(dir), 3);
 }
 
 TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
@@ -370,6 +371,21 @@ Rgb read_png(const std::string& path)
 
 // A film as a viewer plays it: the screen after each frame, and how long
 // each frame lasts.
+// A picture in the middle of a larger black screen: in the page's own
+// pixels the film has the text screen's 720 × 400, and each page is shown in
+// its middle.
+Rgb in_the_middle(const Rgb& picture, int width, int height)
+{
+    if (picture.width >= width || picture.height >= height)
+        return picture;
+    Rgb out{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height) * 3, 0)};
+    const int left = (width - picture.width) / 2, top = (height - picture.height) / 2;
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(&picture.bytes[std::size_t(y * picture.width) * 3], std::size_t(picture.width) * 3,
+                    &out.bytes[(std::size_t(top + y) * std::size_t(width) + std::size_t(left)) * 3]);
+    return out;
+}
+
 class Player {
 public:
     explicit Player(const std::string& path)
@@ -462,8 +478,9 @@ TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
 
         Player player(film);
         // White, black and (at 4:3) their greys; light grey for the text
-        // screen and its greys; a number for "unchanged".
-        EXPECT_EQ(player.colours(), aspect == "square" ? 4 : 64);
+        // screen and (at 4:3) its greys, blended across both axes of its
+        // 720 × 400; a number for "unchanged".
+        EXPECT_EQ(player.colours(), aspect == "square" ? 4 : 128);
         // From the title on: its refresh and a second of wait, then each
         // scene's refreshes and its wait of one refresh and a second, and the
         // farewell held a second more. The scenes change the picture at every
@@ -486,9 +503,10 @@ TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
         for (int i = 0; i < player.frames(); ++i) {
             const int delay = player.play(i);
             total += delay;
-            while (!(player.screen() == png) && picture < 1054)
+            auto same = [&] { return player.screen() == in_the_middle(png, player.screen().width, player.screen().height); };
+            while (!same() && picture < 1054)
                 load(++picture);
-            ASSERT_TRUE(player.screen() == png) << "frame " << i << " is no picture of the run after " << picture;
+            ASSERT_TRUE(same()) << "frame " << i << " is no picture of the run after " << picture;
             if (delay >= 90)
                 held.push_back(picture);
             else  // a picture that changed at every refresh, in frames a browser keeps

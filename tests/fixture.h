@@ -10,6 +10,13 @@
 
 #include "pc/machine.h"
 
+// Wall time that moves only when slept on, or when the test says so.
+struct WallTime final : timing::TimeSource {
+    timing::Seconds t{1000};
+    timing::Seconds now() override { return t; }
+    void sleep_until(timing::Seconds until) override { t = std::max(t, until); }
+};
+
 struct FakeTarget final : Target {
     struct Shown {
         bool text;
@@ -31,14 +38,29 @@ struct FakeTarget final : Target {
         shown->push_back({p.text, p.width, p.height,
                           std::vector<uint8_t>(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height))});
     }
+    // What arrives at each later look, one batch a look, once `typed` is empty;
+    // each wait moves `time` on by as long as it was asked to wait.
+    std::deque<std::vector<Event>> later;
+    WallTime* time = nullptr;
+    std::chrono::milliseconds waited{0};
+
     void poll(std::vector<Event>& events) override
     {
+        if (typed->empty() && !later.empty()) {
+            events.insert(events.end(), later.front().begin(), later.front().end());
+            later.pop_front();
+        }
         while (!typed->empty()) {
             events.push_back(typed->front());
             typed->pop_front();
         }
     }
-    void wait(std::chrono::milliseconds) override {}
+    void wait(std::chrono::milliseconds timeout) override
+    {
+        waited += timeout;
+        if (time)
+            time->t += timeout;
+    }
     bool has_keyboard() const override { return keyboard; }
 };
 

@@ -245,3 +245,173 @@ TEST(Refresh, KeyTestsPaceDrawingOnTheShownPage)
 }
 
 }  // namespace
+
+namespace {
+
+using Kind = Event::Kind;
+using std::chrono::milliseconds;
+
+Event key(char c) { return {Kind::key, *keys::for_char(uint8_t(c))}; }
+
+// An empty look at the target, `n` times: each is a wait of its own between them.
+std::deque<std::vector<Event>> quiet(int n, std::deque<std::vector<Event>> then = {})
+{
+    std::deque<std::vector<Event>> batches(static_cast<std::size_t>(n));
+    batches.insert(batches.end(), then.begin(), then.end());
+    return batches;
+}
+
+TEST(Pause, FreezesTheRunUntilAKeyThatTheProgramNeverGets)
+{
+    // The program waits for a key. The user pauses, two seconds later
+    // presses x, which ends the pause and is thrown away, and a second
+    // later y. The wait lasted that second: the pause is no part of it,
+    // paced or not, so that neither the run nor its recording sees it.
+    for (double speed : {1.0, 0.0}) {
+        SCOPED_TRACE(speed);
+        WallTime time;
+        ::Setup s;
+        s.time = &time;
+        s.speed = speed;
+        TestMachine t(std::move(s));
+        t.fake->time = &time;
+        opengraph();
+        t.fake->later = quiet(1, {{{Kind::pause}}, {}, {}, {}, {}, {}, {}, {}, {}, {key('x')}, {}, {}, {key('y')}});
+        const int64_t before = machine().refresh();
+        EXPECT_EQ(pc::getch(), 'y');
+        EXPECT_FALSE(pc::bioskey(1));
+        EXPECT_EQ(t.fake->waited, milliseconds(250 * (1 + 9 + 3)));  // nine looks paused
+        // The refresh that began the wait, then a second of it.
+        EXPECT_NEAR(double(machine().refresh() - before), 1 + 70, 1);
+    }
+}
+
+TEST(Pause, TheKeysAfterThePauseKeyInOneLookAreTakenInOrder)
+{
+    TestMachine t;
+    opengraph();
+    // Pause, a key that ends it, and one for the program, all at once;
+    // Pause again while paused is no key to end it.
+    t.typed = {{Kind::pause}, {Kind::pause}, key('x'), key('y')};
+    machine().next_refresh();
+    EXPECT_TRUE(pc::bioskey(1));
+    EXPECT_EQ(pc::getch(), 'y');
+    EXPECT_FALSE(pc::bioskey(1));
+}
+
+struct Printed {
+    bool text;
+    int width, height;
+    std::vector<uint8_t> pixels;
+};
+
+TEST(PrintScreen, KeepsWhatTheScreenShowsAndNeverReachesTheProgram)
+{
+    std::vector<Printed> printed;
+    ::Setup s;
+    s.print_screen = [&](const Picture& p) {
+        printed.push_back({p.text, p.width, p.height, {p.pixels, p.pixels + std::size_t(p.width * p.height)}});
+    };
+    TestMachine t(std::move(s));
+    pc::puts("Thanks");
+    t.typed.push_back({Kind::print_screen});
+    machine().next_refresh();  // the text screen is shown, then the key is seen
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_TRUE(printed[0].text);
+    EXPECT_EQ(printed[0].width, TextScreen::width);
+    EXPECT_EQ(printed[0].pixels, t.shown.back().pixels);
+
+    opengraph();
+    pc::putpixel(5, 5, 15);
+    machine().next_refresh();
+    // A flip takes effect at the refresh, but its page is seen only from the
+    // next: what the screen shows when the key comes is still page 0.
+    pc::setactivepage(1);
+    pc::putpixel(7, 7, 15);
+    t.typed.push_back({Kind::print_screen});
+    pc::setvisualpage(1);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_FALSE(printed[1].text);
+    EXPECT_EQ(printed[1].width, raster::width);
+    EXPECT_EQ(printed[1].pixels[5 * 640 + 5], 15);
+    EXPECT_EQ(lit(printed[1].pixels), 1);
+    EXPECT_FALSE(pc::bioskey(1));
+}
+
+TEST(Finish, ADisplayThatClosesWithTheRunHoldsTheLastPictureUntilTheUserMoves)
+{
+    const struct {
+        const char* what;
+        std::deque<std::vector<Event>> later;
+        bool ended = true;  // the program came to its end
+        bool script = false;
+        bool closes = true;
+        milliseconds waited;
+        int prints = 0;
+    } table[] = {
+        {"nobody moves", {}, true, false, true, milliseconds(3000)},
+        {"a key", quiet(3, {{key('x')}}), true, false, true, milliseconds(750)},
+        {"a click", quiet(2, {{{Kind::pointer, {}, 10, 10, 1}}}), true, false, true, milliseconds(500)},
+        {"the close button", quiet(1, {{{Kind::quit}}}), true, false, true, milliseconds(250)},
+        {"a pointer that only moves", quiet(1, {{{Kind::pointer, {}, 10, 10, 0}}}), true, false, true,
+         milliseconds(3000)},
+        {"Print Screen", quiet(1, {{{Kind::print_screen}}}), true, false, true, milliseconds(3000), 1},
+        {"a run that was stopped", {}, false, false, true, milliseconds(0)},
+        {"a scripted keyboard", {}, true, true, true, milliseconds(0)},
+        {"a display that stays", {}, true, false, false, milliseconds(0)},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        WallTime time;
+        int prints = 0;
+        ::Setup s;
+        s.time = &time;
+        s.hold_last_picture = row.closes;
+        if (row.script)
+            s.script = std::vector<ScriptedKey>{};
+        s.print_screen = [&](const Picture&) { ++prints; };
+        TestMachine t(std::move(s));
+        t.fake->time = &time;
+        opengraph();  // no blinking cursor: the waits are the loop's own
+        // Each look waits at most a quarter of a second.
+        t.fake->later = row.later;
+        EXPECT_TRUE(machine().finish(row.ended).empty());
+        EXPECT_NEAR(double(t.fake->waited.count()), double(row.waited.count()), 250) << t.fake->waited.count();
+        if (row.waited == milliseconds(3000)) {
+            EXPECT_EQ(t.fake->waited, row.waited);
+        }
+        EXPECT_EQ(prints, row.prints);
+    }
+}
+
+TEST(Cursor, BlinksOnTheTargetEverySixteenRefreshesWhileTheProgramWaits)
+{
+    struct Frames final : Sink {
+        int* count;
+        explicit Frames(int* c) : count(c) {}
+        void frame(const Picture&, int64_t) override { ++*count; }
+    };
+    int frames = 0;
+    WallTime time;
+    ::Setup s;
+    s.time = &time;
+    s.sinks.push_back(std::make_unique<Frames>(&frames));
+    TestMachine t(std::move(s));
+    t.fake->time = &time;
+    pc::puts("Thanks");
+    t.fake->later = quiet(12, {{key('x')}});
+    EXPECT_EQ(pc::getch(), 'x');
+    // Shown steady, then hidden and shown again every 16 refreshes
+    // (228 ms); what is kept of the screen has the cursor, once.
+    const double phases = double(t.fake->waited.count()) / 1000 * 70.086 / 16;
+    EXPECT_NEAR(double(t.shown.size()), phases, 1) << t.fake->waited.count();
+    EXPECT_GE(t.shown.size(), 9u);
+    const std::size_t at = (1 * TextScreen::cell_height + TextScreen::cursor_top) * TextScreen::width;
+    for (std::size_t i = 0; i < t.shown.size(); ++i) {
+        EXPECT_TRUE(t.shown[i].text);
+        EXPECT_EQ(t.shown[i].pixels[at], i % 2 ? 0 : TextScreen::foreground) << i;
+    }
+    EXPECT_EQ(frames, 1);
+}
+
+}  // namespace

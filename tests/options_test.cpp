@@ -29,6 +29,8 @@ TEST(Options, NoOptionMeansTheDefaults)
     EXPECT_FALSE(o.speed);
     EXPECT_FALSE(o.script);
     EXPECT_EQ(o.aspect, aspect::Aspect::monitor);
+    EXPECT_EQ(o.settings.scale, DisplaySettings::Scale::sharp);
+    EXPECT_FALSE(o.settings.fullscreen);
 }
 
 TEST(Options, ValuesAreTakenAsGetoptDoes)
@@ -52,6 +54,10 @@ TEST(Options, ValuesAreTakenAsGetoptDoes)
     EXPECT_EQ((*o.script)[1].key, (keys::Key{0, 72}));
     EXPECT_EQ((*o.script)[3].key.ascii, ':');
     EXPECT_EQ(*options({"--speed", "max"}).speed, 0);
+    const Options looks = options({"--fullscreen", "--scale", "integer"});
+    EXPECT_TRUE(looks.settings.fullscreen);
+    EXPECT_EQ(looks.settings.scale, DisplaySettings::Scale::integer);
+    EXPECT_EQ(options({"--scale=nearest"}).settings.scale, DisplaySettings::Scale::nearest);
     EXPECT_TRUE(options({"--keys", ""}).script);
     // A value that looks like an option is still the value.
     EXPECT_EQ(options({"--trace", "--help"}).trace, "--help");
@@ -69,6 +75,18 @@ TEST(Options, ValuesAreTakenAsGetoptDoes)
     EXPECT_EQ(options({}).settings.terminal_graphics, TerminalGraphics::automatic);
     EXPECT_EQ(options({"--tty-graphics", "kitty"}).settings.terminal_graphics, TerminalGraphics::kitty);
     EXPECT_EQ(options({"--tty-g=ascii"}).settings.terminal_graphics, TerminalGraphics::ascii);
+}
+
+// The pace is read as C writes a number, whatever the locale, and nothing else.
+TEST(Options, SpeedIsADecimalNumber)
+{
+    for (auto [text, value] : {std::pair{"2.5", 2.5}, {".5", 0.5}, {"3.", 3.0}, {"1e1", 10.0}, {"25E-1", 2.5}}) {
+        auto r = parse({"--speed", text});
+        ASSERT_TRUE(std::holds_alternative<Options>(r)) << text;
+        EXPECT_EQ(*std::get<Options>(r).speed, value) << text;
+    }
+    for (const char* text : {"", "1,5", " 1", "1 ", "+1", "0x10", "inf", "nan", "1e", "1e999", "1e-320", "-2", ".", "1.2.3"})
+        EXPECT_TRUE(std::holds_alternative<std::string>(parse({"--speed", text}))) << '"' << text << '"';
 }
 
 TEST(Options, BadInputIsNamed)
@@ -97,6 +115,8 @@ TEST(Options, BadInputIsNamed)
         {{"--record", "show.png"}, "option '--record' takes a file name ending in .gif, not 'show.png'"},
         {{"--record", ".gif/x"}, "option '--record' takes a file name ending in .gif, not '.gif/x'"},
         {{"--aspect", "16:9"}, "option '--aspect' takes 4:3 or square, not '16:9'"},
+        {{"--scale", "smooth"}, "option '--scale' takes sharp, nearest or integer, not 'smooth'"},
+        {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
         {{"--window", "--tty"}, "choose one of '--window', '--tty' and '--headless'"},
         {{"show.gif"}, "unexpected operand 'show.gif': vantrel takes options only"},
         {{"--headless", "--", "--help"}, "unexpected operand '--help': vantrel takes options only"},

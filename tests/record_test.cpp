@@ -373,11 +373,17 @@ TEST(Recording, TheLastPictureBeforeAWaitIsShownThroughIt)
     EXPECT_EQ(d.last, colours_of(page_picture(dot(3, 3))));
 }
 
+// The text screen as the machine shows it, 720 × 400.
+Picture text_picture(const TextScreen::Pixels& pixels)
+{
+    return {TextScreen::width, TextScreen::height, pixels.data(), &raster::default_palette, true};
+}
+
 TEST(Recording, TextAndGraphicsShareOneTableAndEachChangeOfModeRepaints)
 {
     TextScreen text;
     text.write_line("The Vantrel show");
-    raster::Page title{}, farewell{};
+    TextScreen::Pixels title{}, farewell{};
     text.render(title);
     text.clear();
     text.write_line("Thanks");
@@ -385,18 +391,30 @@ TEST(Recording, TextAndGraphicsShareOneTableAndEachChangeOfModeRepaints)
     for (auto a : {aspect::Aspect::square, aspect::Aspect::monitor}) {
         SCOPED_TRACE(a == aspect::Aspect::square ? "square" : "4:3");
         Film film(a);
-        film.sink->frame(page_picture(title, raster::default_palette, true), 0);
+        film.sink->frame(text_picture(title), 0);
         film.show(dot(320, 175), 80);
         film.show(dot(321, 175), 90);
-        film.sink->frame(page_picture(farewell, raster::default_palette, true), 200);
+        film.sink->frame(text_picture(farewell), 200);
         Decoded d = film.end(200);
         EXPECT_FALSE(d.local_tables);
         ASSERT_EQ(d.frames.size(), 4u);
         for (std::size_t i : {0u, 1u, 3u})
             EXPECT_EQ(d.frames[i].width * d.frames[i].height, d.last.width * d.last.height) << i;
-        EXPECT_EQ(d.screens[0], shown(page_picture(title, raster::default_palette, true), a));
-        EXPECT_EQ(d.screens[2], shown(page_picture(dot(321, 175)), a));
-        EXPECT_EQ(d.last, shown(page_picture(farewell, raster::default_palette, true), a));
+        EXPECT_EQ(d.screens[0], shown(text_picture(title), a));
+        // In the page's own pixels the film has the text screen's size,
+        // the page in its middle.
+        Screen page = shown(page_picture(dot(321, 175)), a);
+        if (a == aspect::Aspect::square) {
+            Screen framed{TextScreen::width, TextScreen::height,
+                          std::vector<raster::Rgb>(std::size_t(TextScreen::width * TextScreen::height), {0, 0, 0})};
+            for (int y = 0; y < page.height; ++y)
+                for (int x = 0; x < page.width; ++x)
+                    framed.pixels[std::size_t((y + 25) * TextScreen::width + x + 40)] =
+                        page.pixels[std::size_t(y * page.width + x)];
+            page = framed;
+        }
+        EXPECT_EQ(d.screens[2], page);
+        EXPECT_EQ(d.last, shown(text_picture(farewell), a));
         EXPECT_EQ(d.frames[3].delay, 100);
     }
 }
@@ -429,18 +447,18 @@ TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
     both.aspect_width = 8;
     TextScreen text;
     text.write_line("Thanks");
-    raster::Page farewell{};
+    TextScreen::Pixels farewell{};
     text.render(farewell);
     Film film(aspect::Aspect::monitor);
     film.sink->frame(both, 0);
-    film.sink->frame(page_picture(farewell, raster::default_palette, true), 100);
+    film.sink->frame(text_picture(farewell), 100);
     Decoded d = film.end(100);
     ASSERT_EQ(d.frames.size(), 2u);
     EXPECT_EQ(d.screens[0], colours_of(aspect::scale(both)));
     EXPECT_EQ(aspect::scale(both).width, 1280);
     EXPECT_EQ(aspect::scale(both).height, 480);
     // The text screen, 4:3, in the middle of the two.
-    const aspect::Scaled thanks = aspect::scale(page_picture(farewell, raster::default_palette, true));
+    const aspect::Scaled thanks = aspect::scale(text_picture(farewell));
     Screen expected{1280, 480, std::vector<raster::Rgb>(1280 * 480, {0, 0, 0})};
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)

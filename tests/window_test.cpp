@@ -1,8 +1,10 @@
-// The real program in a real window: an X server of its own (Xvfb), keys
-// typed with xdotool, the window's pictures taken with ImageMagick's import
-// and compared with the pictures a headless run wrote.
+// The real program in a real window: X servers of its own (Xvfb), with no
+// window manager and with one (openbox), keys typed with xdotool, the
+// window's pictures taken with ImageMagick's import and compared with the
+// pictures a headless run wrote, scaled as the window scales them.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <png.h>
@@ -10,13 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "pc/font.h"
@@ -29,9 +32,12 @@ const std::string title = "The Vantrel show\ncoded by Velkaris\ne-mail : velkari
 const std::string failure = "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n";
 // Pictures a headless run shows: the title page first; show_0's last picture,
 // on screen while it waits for a key, after the circle and its 180 frames,
-// one of which looks like the one before it and so is no picture of its own.
+// one of which looks like the one before it and so is no picture of its own;
+// the lattice's last picture, and the farewell.
 constexpr int title_frame = 1;
 constexpr int show_0_last_frame = 181;
+constexpr int show_3_last_frame = 1053;
+constexpr int farewell_frame = 1054;
 
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -53,10 +59,24 @@ std::string shell(const std::string& command)
     return out;
 }
 
+// Polls `condition` until it holds or `limit` passes.
+template <typename Condition>
+bool eventually(Condition condition, milliseconds limit, milliseconds every = milliseconds(20))
+{
+    const auto until = clock_type::now() + limit;
+    while (!condition()) {
+        if (clock_type::now() >= until)
+            return false;
+        std::this_thread::sleep_for(every);
+    }
+    return true;
+}
+
 struct Image {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     const uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3]; }
+    bool operator==(const Image&) const = default;
 };
 
 std::optional<Image> read_png(const std::string& path)
@@ -75,83 +95,292 @@ std::optional<Image> read_png(const std::string& path)
     return img;
 }
 
-// How far a picture of the window is from `frame` shown at 4:3 (or the
-// shape given), scaled with sharp pixels and letterboxed: the pixels that
-// differ from the source pixel under them (renderers may round the borders
-// of stretched pixels either way). -1 when the frame is blank, which would
-// prove nothing.
-long misplaced(const Image& window, const Image& frame, int aspect_width = 4, int aspect_height = 3)
+// --- what the window should show -----------------------------------------
+
+enum class Scale { sharp, nearest, integer };
+
+struct Area {
+    int x, y, w, h;
+};
+
+// Where the picture goes in a window: the largest area of its shape
+// (4:3, or explore mode's 8:3), centred.
+Area four_three(int w, int h, int aspect_width = 4, int aspect_height = 3)
 {
-    int rw = window.width, rh = window.width * aspect_height / aspect_width;
-    if (rh > window.height) {
-        rh = window.height;
-        rw = rh * aspect_width / aspect_height;
+    int aw = w, ah = w * aspect_height / aspect_width;
+    if (ah > h) {
+        ah = h;
+        aw = h * aspect_width / aspect_height;
     }
-    const int rx = (window.width - rw) / 2, ry = (window.height - rh) / 2;
-    long lit = 0, bad = 0;
+    return {(w - aw) / 2, (h - ah) / 2, aw, ah};
+}
+
+// `frame` as a window of `width` × `height` draws it: sharp, a whole
+// multiple of every pixel and then a linear scale (sampled at pixel centres)
+// to the area; nearest, each pixel the one under its centre; integer, the
+// whole multiple alone, between bars.
+Image drawn(const Image& frame, int width, int height, Scale scale, int aspect_width, int aspect_height)
+{
+    Image out{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height) * 3, 0)};
+    Area a = four_three(width, height, aspect_width, aspect_height);
+    const int kx = std::max(a.w / frame.width, 1), ky = std::max(a.h / frame.height, 1);
+    const int mw = kx * frame.width, mh = ky * frame.height;
+    if (scale == Scale::integer)
+        a = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
+    const bool smooth = scale == Scale::sharp && (mw != a.w || mh != a.h);
+    auto multiple = [&](int x, int y, int c) {
+        return double(frame.at(std::clamp(x, 0, mw - 1) / kx, std::clamp(y, 0, mh - 1) / ky)[c]);
+    };
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            uint8_t* px = &out.rgb[(std::size_t(a.y + y) * std::size_t(width) + std::size_t(a.x + x)) * 3];
+            for (int c = 0; c < 3; ++c) {
+                if (!smooth) {
+                    px[c] = frame.at((2 * x + 1) * frame.width / (2 * a.w), (2 * y + 1) * frame.height / (2 * a.h))[c];
+                    continue;
+                }
+                const double u = (x + 0.5) * mw / a.w - 0.5, v = (y + 0.5) * mh / a.h - 0.5;
+                const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+                const double tx = u - x0, ty = v - y0;
+                const double top = multiple(x0, y0, c) * (1 - tx) + multiple(x0 + 1, y0, c) * tx;
+                const double bottom = multiple(x0, y0 + 1, c) * (1 - tx) + multiple(x0 + 1, y0 + 1, c) * tx;
+                px[c] = uint8_t(std::lround(top * (1 - ty) + bottom * ty));
+            }
+        }
+    return out;
+}
+
+// How many pixels of a picture of the window are not what the scaling draws
+// of `frame`. Renderers round a little, and where a sharp picture's pixel
+// border falls just between two window pixels, either neighbour may be
+// drawn. -1 when the frame is blank, which would prove nothing.
+long misplaced(const Image& window, const Image& frame, Scale scale = Scale::sharp, int aspect_width = 4,
+               int aspect_height = 3)
+{
+    if (std::none_of(frame.rgb.begin(), frame.rgb.end(), [](uint8_t c) { return c != 0; }))
+        return -1;
+    auto near = [](const uint8_t* g, const uint8_t* w) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(g[c]) - int(w[c])) > 24)
+                return false;
+        return true;
+    };
+    const Image want = drawn(frame, window.width, window.height, scale, aspect_width, aspect_height);
+    Area a = four_three(window.width, window.height, aspect_width, aspect_height);
+    if (scale == Scale::integer) {
+        const int mw = std::max(a.w / frame.width, 1) * frame.width, mh = std::max(a.h / frame.height, 1) * frame.height;
+        a = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
+    }
+    // The source pixels a sharp window pixel may show: the one under its
+    // centre, and the next when the centre is close to the border.
+    auto candidates = [](double f, int size) {
+        const int i = int(f);
+        std::vector<int> c{i};
+        if (f - i < 0.15 && i > 0)
+            c.push_back(i - 1);
+        if (f - i > 0.85 && i + 1 < size)
+            c.push_back(i + 1);
+        return c;
+    };
+    long bad = 0;
     for (int y = 0; y < window.height; ++y)
         for (int x = 0; x < window.width; ++x) {
             const uint8_t* got = window.at(x, y);
-            auto same = [&](int sx, int sy) {
-                if (sx < 0 || sy < 0 || sx >= frame.width || sy >= frame.height)
-                    return false;
-                const uint8_t* want = frame.at(sx, sy);
-                return got[0] == want[0] && got[1] == want[1] && got[2] == want[2];
-            };
-            const bool edge = x == rx - 1 || x == rx || x == rx + rw - 1 || x == rx + rw || y == ry - 1 ||
-                              y == ry || y == ry + rh - 1 || y == ry + rh;
-            if (edge && (rx > 0 || ry > 0))
-                continue;  // where the bars begin is the renderer's rounding
-            if (x < rx || y < ry || x >= rx + rw || y >= ry + rh) {
-                bad += got[0] || got[1] || got[2];  // the letterbox is black
+            if (near(got, want.at(x, y)))
                 continue;
-            }
-            // The source pixel under this one; at the border between two
-            // stretched pixels, either of them.
-            const double fx = (x - rx + 0.5) * frame.width / rw, fy = (y - ry + 0.5) * frame.height / rh;
-            const int sx = int(fx), sy = int(fy);
-            const int ax = fx - sx < 0.1 ? sx - 1 : fx - sx > 0.9 ? sx + 1 : sx;
-            const int ay = fy - sy < 0.1 ? sy - 1 : fy - sy > 0.9 ? sy + 1 : sy;
-            const uint8_t* want = frame.at(sx, sy);
-            lit += want[0] || want[1] || want[2];
-            if (!same(sx, sy) && !same(ax, sy) && !same(sx, ay) && !same(ax, ay))
-                ++bad;
+            bool fits = false;
+            if (scale != Scale::sharp && x >= a.x && y >= a.y && x < a.x + a.w && y < a.y + a.h)
+                for (int sy : candidates((y - a.y + 0.5) * frame.height / a.h, frame.height))
+                    for (int sx : candidates((x - a.x + 0.5) * frame.width / a.w, frame.width))
+                        fits = fits || near(got, frame.at(sx, sy));
+            bad += !fits;
         }
-    return lit == 0 ? -1 : bad;
+    return bad;
 }
 
-// The pictures of a headless run in the page's own pixels, which the window
-// must show as they are.
-const Image& headless_frame(int n)
+// A picture of the text screen with its cursor hidden, as the window shows
+// it half the time: the cursor is the cell with nothing but its underline
+// (scan lines 13 and 14, eight dots wide).
+Image without_cursor(const Image& frame)
 {
-    static std::string dir;
-    static std::map<int, Image> frames;
+    Image out = frame;
+    if (frame.width != 720 || frame.height != 400)
+        return out;
+    auto lit = [&](int x, int y) { return frame.at(x, y)[1] != 0; };
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            bool cursor = true;
+            for (int y = 0; y < 16 && cursor; ++y)
+                for (int x = 0; x < 9 && cursor; ++x)
+                    cursor = lit(col * 9 + x, row * 16 + y) == ((y == 13 || y == 14) && x < 8);
+            if (!cursor)
+                continue;
+            for (int y = 13; y <= 14; ++y)
+                for (int x = 0; x < 8; ++x)
+                    std::fill_n(&out.rgb[((std::size_t(row * 16 + y) * 720) + std::size_t(col * 9 + x)) * 3], 3, 0);
+        }
+    return out;
+}
+
+// The pictures of a headless run: in the page's own pixels, which the window
+// must show as they are, or at 4:3, as they are kept.
+const Image& headless_frame(int n, const std::string& aspect = "square")
+{
+    static std::map<std::string, std::string> dirs;
+    static std::map<std::pair<std::string, int>, Image> frames;
+    std::string& dir = dirs[aspect];
     if (dir.empty()) {
         // Standard output on the screen, as in the window runs, so that the
         // text screen holds the title.
         dir = temp_dir();
-        EXPECT_EQ(std::system((vantrel + " --headless --aspect square --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system((vantrel + " --headless --aspect " + aspect + " --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
     }
-    if (!frames.count(n)) {
+    const auto key = std::make_pair(aspect, n);
+    if (!frames.count(key)) {
         char name[32];
         std::snprintf(name, sizeof name, "/%06d.png", n);
-        frames[n] = read_png(dir + name).value_or(Image{});
+        frames[key] = read_png(dir + name).value_or(Image{});
     }
-    return frames[n];
+    return frames[key];
 }
+
+// --- X servers, window managers, windows -----------------------------------
+
+// The ordinary geometry of a window: where it is on the screen, its size,
+// and the frame a window manager put around it.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+std::optional<Geometry> geometry_of(const std::string& display, const std::string& window)
+{
+    Display* d = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+    if (!d || window.empty())
+        return std::nullopt;
+    const ::Window w = ::Window(std::stoul(window));
+    XWindowAttributes a{};
+    std::optional<Geometry> g;
+    ::Window child = 0;
+    if (XGetWindowAttributes(d, w, &a) &&
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &a.x, &a.y, &child)) {
+        g = Geometry{a.x, a.y, a.width, a.height};
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
+            items == 4) {
+            const long* e = reinterpret_cast<long*>(data);
+            g->left = int(e[0]);
+            g->right = int(e[1]);
+            g->top = int(e[2]);
+            g->bottom = int(e[3]);
+        }
+        if (data)
+            XFree(data);
+    }
+    XCloseDisplay(d);
+    return g;
+}
+
+// Whether a window manager has taken charge of the display.
+bool managed(const std::string& display)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False),
+                                          0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+                       items == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(d);
+    return found;
+}
+
+// An X server of the test's own, of the given size, and on request a window
+// manager on it.
+class Server {
+public:
+    explicit Server(const std::string& size = "1280x1024", bool window_manager = false)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = size + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[16] = {};
+        ssize_t n = read(fds[0], number, sizeof number - 1);  // written once it accepts clients
+        close(fds[0]);
+        if (n > 0)
+            display_ = ":" + std::string(number, std::size_t(n - 1));
+        if (window_manager && !display_.empty()) {
+            wm_ = fork();
+            if (wm_ == 0) {
+                int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                setenv("DISPLAY", display_.c_str(), 1);
+                execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (!eventually([&] { return managed(display_); }, milliseconds(10000)))
+                display_.clear();
+        }
+    }
+    ~Server() { end(); }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+    const std::string& display() const { return display_; }
+    void end()
+    {
+        for (pid_t* p : {&wm_, &pid_})
+            if (*p > 0) {
+                kill(*p, SIGTERM);
+                waitpid(*p, nullptr, 0);
+                *p = -1;
+            }
+    }
+
+private:
+    pid_t pid_ = -1;
+    pid_t wm_ = -1;
+    std::string display_;
+};
+
+// How the program is started.
+struct Start {
+    std::vector<std::string> args{};
+    std::string display{};  // another X display than the test's own
+    std::string folder{};   // its current folder; empty: the test's
+    bool quiet_input = false;  // standard input a pipe that stays open and says nothing
+};
 
 // The program, started from a terminal of its own: its waits for a key watch
 // the window, and the text screen holds what it writes.
 class Live {
 public:
-    // quiet_input: standard input is a pipe that stays open and says nothing.
-    // display: another X display than the test's own.
-    // args: the program's options.
-    explicit Live(bool quiet_input = false, const std::string& display = "", std::vector<std::string> args = {})
-        : dir_(temp_dir())
+    explicit Live(const Start& start = {}) : dir_(temp_dir()), display_(start.display)
     {
         int quiet[2] = {-1, -1};
-        if (quiet_input && pipe(quiet) != 0)
+        if (start.quiet_input && pipe(quiet) != 0)
             std::abort();
         quiet_ = quiet[1];
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -164,19 +393,21 @@ public:
         if (pid_ == 0) {
             setsid();
             int tty = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
-            dup2(quiet_input ? quiet[0] : tty, 0);
+            dup2(start.quiet_input ? quiet[0] : tty, 0);
             dup2(tty, 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            if (!display.empty())
-                setenv("DISPLAY", display.c_str(), 1);
+            if (!start.display.empty())
+                setenv("DISPLAY", start.display.c_str(), 1);
+            if (!start.folder.empty() && chdir(start.folder.c_str()) != 0)
+                _exit(127);
             std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
-            for (auto& a : args)
-                argv.push_back(a.data());
+            for (const auto& a : start.args)
+                argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             execv(vantrel.c_str(), argv.data());
             _exit(127);
         }
-        if (quiet_input)
+        if (start.quiet_input)
             close(quiet[0]);
     }
     ~Live()
@@ -195,65 +426,82 @@ public:
     // The exit status, once it has ended within `limit`.
     std::optional<int> ended(milliseconds limit = milliseconds(0))
     {
-        const auto until = clock_type::now() + limit;
-        while (!status_) {
-            int s = 0;
-            if (waitpid(pid_, &s, WNOHANG) == pid_)
-                status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-            else if (clock_type::now() >= until)
-                break;
-            else
-                std::this_thread::sleep_for(milliseconds(10));
-        }
+        eventually(
+            [&] {
+                int s = 0;
+                if (!status_ && waitpid(pid_, &s, WNOHANG) == pid_)
+                    status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+                return status_.has_value();
+            },
+            limit, milliseconds(10));
         return status_;
     }
 
     // The window, once it is on screen; "" when none came up.
-    std::string window(const std::string& display = "")
+    std::string window()
     {
         if (window_.empty()) {
-            const std::string on = display.empty() ? "" : "DISPLAY=" + display + " ";
             std::string id =
-                shell(on + "timeout 10 xdotool search --sync --onlyvisible --name '^Vantrel$' 2>/dev/null");
+                shell(on() + "timeout 10 xdotool search --sync --onlyvisible --name '^Vantrel$' 2>/dev/null");
             window_ = id.substr(0, id.find('\n'));
             if (!window_.empty())
-                shell(on + "xdotool windowfocus --sync " + window_ + " 2>/dev/null");
+                shell(on() + "xdotool windowfocus --sync " + window_ + " 2>/dev/null");
         }
         return window_;
     }
 
+    std::optional<Geometry> geometry() { return geometry_of(display_, window()); }
+
     std::optional<Image> picture()
     {
         const std::string path = dir_ + "/window.png";
-        if (std::system(("import -window " + window() + " png:" + path + " 2>/dev/null").c_str()) != 0)
+        if (std::system((on() + "import -window " + window() + " png:" + path + " 2>/dev/null").c_str()) != 0)
             return std::nullopt;
         return read_png(path);
     }
 
     // Waits until the window shows `frame` (at 4:3, or the shape given); how long that took.
-    std::optional<milliseconds> shows(const Image& frame, milliseconds limit, int aspect_width = 4,
-                                      int aspect_height = 3)
+    std::optional<milliseconds> shows(const Image& frame, milliseconds limit, Scale scale = Scale::sharp,
+                                      int aspect_width = 4, int aspect_height = 3)
     {
         const auto from = clock_type::now();
-        while (clock_type::now() - from < limit) {
-            if (auto p = picture(); p && misplaced(*p, frame, aspect_width, aspect_height) == 0)
-                return std::chrono::duration_cast<milliseconds>(clock_type::now() - from);
-            std::this_thread::sleep_for(milliseconds(50));
-        }
+        // The text screen's cursor blinks in the window: either way will do.
+        const Image hidden = without_cursor(frame);
+        if (eventually(
+                [&] {
+                    auto p = picture();
+                    return p && (misplaced(*p, frame, scale, aspect_width, aspect_height) == 0 ||
+                                 (hidden != frame && misplaced(*p, hidden, scale, aspect_width, aspect_height) == 0));
+                },
+                limit, milliseconds(50)))
+            return std::chrono::duration_cast<milliseconds>(clock_type::now() - from);
         return std::nullopt;
     }
 
-    void type(const std::string& keys) { shell("xdotool key --delay 30 " + keys); }
+    // Waits until the window has the size and place of `want`.
+    bool placed(const Geometry& want, milliseconds limit = milliseconds(5000))
+    {
+        return eventually(
+            [&] {
+                auto g = geometry();
+                return g && g->x == want.x && g->y == want.y && g->width == want.width && g->height == want.height;
+            },
+            limit);
+    }
+
+    void type(const std::string& keys) { shell(on() + "xdotool key --delay 30 " + keys); }
+    void click() { shell(on() + "xdotool mousemove --window " + window() + " 100 100 click 1"); }
+    void resize(const std::string& size) { shell(on() + "xdotool windowsize --sync " + window() + " " + size); }
     void in_terminal(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
 
     // What the window manager sends when the close button is clicked.
     void close_window()
     {
-        Display* d = XOpenDisplay(nullptr);
+        Display* d = XOpenDisplay(display_.empty() ? nullptr : display_.c_str());
         ASSERT_NE(d, nullptr);
         XEvent e{};
         e.xclient.type = ClientMessage;
-        e.xclient.window = Window(std::stoul(window()));
+        e.xclient.window = ::Window(std::stoul(window()));
         e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
         e.xclient.format = 32;
         e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
@@ -279,10 +527,12 @@ public:
         return out().find(crlf) != std::string::npos;
     }
     std::string err() const { return read_file(dir_ + "/err"); }
-    const std::string& dir() const { return dir_; }
 
 private:
+    std::string on() const { return display_.empty() ? "" : "DISPLAY=" + display_ + " "; }
+
     std::string dir_;
+    std::string display_;
     int master_ = -1;
     int quiet_ = -1;
     pid_t pid_ = -1;
@@ -297,11 +547,15 @@ protected:
     {
         if (!std::getenv("VANTREL_XVFB"))
             GTEST_SKIP() << "xvfb-run is not installed";
-        for (const char* tool : {"xdotool", "import"})
+        for (const char* tool : {"xdotool", "import", "Xvfb", "openbox"})
             if (!on_path(tool))
                 GTEST_SKIP() << tool << " is not installed";
     }
 };
+
+std::string with(bool window_manager) { return window_manager ? "with openbox" : "with no window manager"; }
+
+// --- the window's size, place and scaling --------------------------------
 
 TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
 {
@@ -335,6 +589,101 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
     EXPECT_EQ(v.err(), "");
 }
 
+TEST_F(Window, OpensAtTheLargest4To3SizeThatFitsAndAltEnterGoesFullscreenAndBack)
+{
+    const Image& title_page = headless_frame(title_frame);
+    const struct {
+        const char* screen;
+        int width, height;
+        bool window_manager;
+    } table[] = {
+        {"1366x768", 1366, 768, false}, {"1366x768", 1366, 768, true},
+        {"1920x1080", 1920, 1080, false}, {"1920x1080", 1920, 1080, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(std::string(row.screen) + " " + with(row.window_manager));
+        Server x(row.screen, row.window_manager);
+        ASSERT_NE(x.display(), "");
+        Live v({.display = x.display()});
+        ASSERT_NE(v.window(), "") << v.err();
+        ASSERT_TRUE(v.shows(title_page, milliseconds(5000))) << "the title page is not in the window";
+        const auto first = v.geometry();
+        ASSERT_TRUE(first);
+        const Geometry& g = *first;
+        // 4:3 exactly, at most 1280 × 960, and the frame on the screen.
+        EXPECT_EQ(g.width % 4, 0);
+        EXPECT_EQ(g.height, g.width * 3 / 4);
+        EXPECT_LE(g.width, 1280);
+        EXPECT_GE(g.x - g.left, 0);
+        EXPECT_GE(g.y - g.top, 0);
+        EXPECT_LE(g.x + g.width + g.right, row.width);
+        EXPECT_LE(g.y + g.height + g.bottom, row.height);
+        // The largest such: a size larger by one step would not fit.
+        EXPECT_TRUE(g.width == 1280 || g.width + 4 + g.left + g.right > row.width ||
+                    g.height + 3 + g.top + g.bottom > row.height)
+            << g.width << "x" << g.height << " in a frame of " << g.left << "," << g.right << "," << g.top << ","
+            << g.bottom;
+        EXPECT_EQ(row.window_manager, g.top > 0) << "the window manager did not frame the window";
+        std::printf("%s %s: %dx%d at %d,%d, frame %d %d %d %d\n", row.screen, with(row.window_manager).c_str(),
+                    g.width, g.height, g.x, g.y, g.left, g.right, g.top, g.bottom);
+
+        v.type("alt+Return");
+        EXPECT_TRUE(v.placed({0, 0, row.width, row.height})) << "not fullscreen";
+        EXPECT_TRUE(v.shows(title_page, milliseconds(5000))) << "the picture is not right fullscreen";
+        v.type("alt+Return");
+        EXPECT_TRUE(v.placed(g)) << "not back where it was";
+        EXPECT_TRUE(v.shows(title_page, milliseconds(5000))) << "the picture is not right back in the window";
+        EXPECT_FALSE(v.ended());
+    }
+}
+
+TEST_F(Window, StartsFullscreenWhenAskedAndAltEnterGivesTheWindow)
+{
+    const Image& title_page = headless_frame(title_frame);
+    for (bool window_manager : {false, true}) {
+        SCOPED_TRACE(with(window_manager));
+        Server x("1366x768", window_manager);
+        ASSERT_NE(x.display(), "");
+        Live v({.args = {"--fullscreen"}, .display = x.display()});
+        ASSERT_NE(v.window(), "") << v.err();
+        EXPECT_TRUE(v.placed({0, 0, 1366, 768})) << "not fullscreen";
+        EXPECT_TRUE(v.shows(title_page, milliseconds(5000)));
+        v.type("alt+Return");
+        EXPECT_TRUE(eventually(
+            [&] {
+                auto g = v.geometry();
+                return g && g->width < 1366 && g->height == g->width * 3 / 4;
+            },
+            milliseconds(5000)))
+            << "no 4:3 window";
+        EXPECT_TRUE(v.shows(title_page, milliseconds(5000)));
+    }
+}
+
+TEST_F(Window, EachScaleDrawsBothModesAsItSays)
+{
+    // At 1280 × 960: sharp, the page twice over and smoothly to 960 rows;
+    // nearest, straight there; integer, 1280 × 700 (and the text screen
+    // 720 × 800) between bars.
+    for (Scale scale : {Scale::sharp, Scale::nearest, Scale::integer}) {
+        const char* name = scale == Scale::sharp ? "sharp" : scale == Scale::nearest ? "nearest" : "integer";
+        SCOPED_TRACE(name);
+        Live v({.args = {"--scale", name}});
+        ASSERT_NE(v.window(), "") << v.err();
+        EXPECT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000), scale));
+        v.type("a");
+        EXPECT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(15000), scale));
+        // Each look is its own: the others' pictures are not this one's.
+        auto p = v.picture();
+        ASSERT_TRUE(p);
+        for (Scale other : {Scale::sharp, Scale::nearest, Scale::integer}) {
+            if (other != scale) {
+                EXPECT_GT(misplaced(*p, headless_frame(show_0_last_frame), other), 0);
+            }
+        }
+    }
+}
+
 TEST_F(Window, AResizedWindowShowsThePictureAgainBetweenBlackBars)
 {
     const Image& title_page = headless_frame(title_frame);
@@ -344,13 +693,168 @@ TEST_F(Window, AResizedWindowShowsThePictureAgainBetweenBlackBars)
     // The title page waits for a key: nothing new is presented, the window
     // shows its last picture again at the new size.
     for (const char* size : {"1000 500", "500 700"}) {
-        shell("xdotool windowsize --sync " + v.window() + " " + size);
+        v.resize(size);
         auto took = v.shows(title_page, milliseconds(5000));
         EXPECT_TRUE(took) << "not letterboxed at " << size;
         if (auto p = v.picture(); p && !took)
             std::printf("the window is %dx%d\n", p->width, p->height);
     }
     EXPECT_FALSE(v.ended());
+}
+
+// For each lit page pixel with nothing else lit near it: the height of its
+// row in the window, in window pixels. It is its weight there (its
+// brightness summed over the window pixels around it, a full white pixel
+// counting one) over its width, which is the same for every column.
+std::vector<double> row_heights(const Image& window, const Image& frame)
+{
+    const Area a = four_three(window.width, window.height);
+    const double sx = double(a.w) / frame.width, sy = double(a.h) / frame.height;
+    auto lit = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < frame.width && y < frame.height && frame.at(x, y)[1] != 0;
+    };
+    std::vector<double> heights;
+    constexpr int apart = 5;
+    for (int y = apart; y + apart < frame.height; ++y)
+        for (int x = apart; x + apart < frame.width; ++x) {
+            if (!lit(x, y))
+                continue;
+            bool alone = true;
+            for (int dy = -apart; dy <= apart && alone; ++dy)
+                for (int dx = -apart; dx <= apart && alone; ++dx)
+                    alone = (dx == 0 && dy == 0) || !lit(x + dx, y + dy);
+            if (!alone)
+                continue;
+            double weight = 0;
+            for (int wy = a.y + int((y - 2) * sy); wy < a.y + int(std::ceil((y + 3) * sy)); ++wy)
+                for (int wx = a.x + int((x - 2) * sx); wx < a.x + int(std::ceil((x + 3) * sx)); ++wx)
+                    weight += window.at(wx, wy)[1] / 255.0;
+            heights.push_back(weight / sx / (frame.at(x, y)[1] / 255.0));
+        }
+    return heights;
+}
+
+TEST_F(Window, EveryRowOfThePageHasOneHeightInTheWindowAndFullscreen)
+{
+    // The lattice's last picture: single points on many rows. Sharp, every
+    // row is as tall as any other; one step of nearest-neighbour makes rows
+    // of two pixels and rows of three at 960, which the same measure sees.
+    const Image& lattice = headless_frame(show_3_last_frame);
+    const struct {
+        const char* what;
+        std::string screen;
+        std::vector<std::string> args;
+        Scale scale;
+        double spread_at_most, spread_at_least;
+    } table[] = {
+        {"1280 x 960", "1280x1024", {}, Scale::sharp, 0.35, 0},
+        {"fullscreen at 1920 x 1080", "1920x1080", {"--fullscreen"}, Scale::sharp, 0.35, 0},
+        {"1280 x 960 nearest", "1280x1024", {"--scale", "nearest"}, Scale::nearest, 1.01, 0.9},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        Server x(row.screen);
+        ASSERT_NE(x.display(), "");
+        Live v({.args = row.args, .display = x.display()});
+        ASSERT_NE(v.window(), "") << v.err();
+        ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000), row.scale));
+        // A key leaves the title page; each further one ends a scene after
+        // its first pass, and the lattice runs to its end and waits.
+        v.type("a x x x");
+        ASSERT_TRUE(v.shows(lattice, milliseconds(10000), row.scale)) << "the lattice's last picture never came";
+        auto p = v.picture();
+        ASSERT_TRUE(p);
+        const std::vector<double> heights = row_heights(*p, lattice);
+        ASSERT_GT(heights.size(), 40u);
+        const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+        const double tall = double(four_three(p->width, p->height).h) / lattice.height;
+        std::printf("%s: %zu rows %.3f to %.3f pixels tall (%.3f on average)\n", row.what, heights.size(), *low, *high,
+                    tall);
+        EXPECT_LE(*high - *low, row.spread_at_most);
+        EXPECT_GE(*high - *low, row.spread_at_least);
+        if (row.scale == Scale::sharp) {
+            EXPECT_NEAR(*low, tall, 0.25);
+            EXPECT_NEAR(*high, tall, 0.25);
+        }
+    }
+}
+
+TEST_F(Window, ASmallWindowKeepsEveryColumnOfTheLines)
+{
+    // 500 pixels across for the page's 640: one step of nearest-neighbour
+    // drops 140 columns, and a near-vertical line goes to dashes. Every lit
+    // pixel of the page must still be seen where it belongs.
+    const Image& show_0_end = headless_frame(show_0_last_frame);
+    for (Scale scale : {Scale::sharp, Scale::nearest}) {
+        const bool sharp = scale == Scale::sharp;
+        SCOPED_TRACE(sharp ? "sharp" : "nearest");
+        Live v({.args = {"--scale", sharp ? "sharp" : "nearest"}});
+        ASSERT_NE(v.window(), "") << v.err();
+        v.resize("500 900");
+        ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000), scale));
+        v.type("a");
+        ASSERT_TRUE(v.shows(show_0_end, milliseconds(15000), scale)) << "show_0's last frame never came";
+        auto p = v.picture();
+        ASSERT_TRUE(p);
+        const Area a = four_three(p->width, p->height);
+        ASSERT_EQ(a.w, 500);
+        const double sx = double(a.w) / show_0_end.width, sy = double(a.h) / show_0_end.height;
+        int lit = 0, lost = 0;
+        for (int y = 0; y < show_0_end.height; ++y)
+            for (int x = 0; x < show_0_end.width; ++x) {
+                if (show_0_end.at(x, y)[1] == 0)
+                    continue;
+                ++lit;
+                int brightest = 0;
+                for (int wy = a.y + int(y * sy); wy < a.y + int(std::ceil((y + 1) * sy)); ++wy)
+                    for (int wx = a.x + int(x * sx); wx < a.x + int(std::ceil((x + 1) * sx)); ++wx)
+                        brightest = std::max(brightest, int(p->at(wx, wy)[1]));
+                lost += brightest < 64;
+            }
+        std::printf("%s: %d of %d lit pixels lost\n", sharp ? "sharp" : "nearest", lost, lit);
+        ASSERT_GT(lit, 500);
+        if (sharp)
+            EXPECT_EQ(lost, 0);
+        else
+            EXPECT_GT(lost, 20) << "the measure does not see what nearest-neighbour drops";
+    }
+}
+
+// --- the farewell ------------------------------------------------------------
+
+TEST_F(Window, TheFarewellStaysUntilAKeyAClickTheCloseButtonOrThreeSeconds)
+{
+    const Image& farewell = headless_frame(farewell_frame);
+    const struct {
+        const char* what;
+        void (*act)(Live&);
+        milliseconds at_least, at_most;  // from the farewell to the end
+    } table[] = {
+        {"nothing", [](Live&) {}, milliseconds(2500), milliseconds(4500)},
+        {"a key", [](Live& v) { v.type("x"); }, milliseconds(0), milliseconds(1000)},
+        {"a click", [](Live& v) { v.click(); }, milliseconds(0), milliseconds(1000)},
+        {"the close button", [](Live& v) { v.close_window(); }, milliseconds(0), milliseconds(1000)},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        Live v;
+        ASSERT_NE(v.window(), "") << v.err();
+        ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+        // Through the scenes at once; the lattice waits, Escape ends it.
+        v.type("a x x x");
+        ASSERT_TRUE(v.shows(headless_frame(show_3_last_frame), milliseconds(10000)));
+        v.type("Escape");
+        ASSERT_TRUE(v.shows(farewell, milliseconds(3000))) << "Thanks is not seen";
+        const auto seen = clock_type::now();
+        EXPECT_TRUE(v.wrote("Thanks\n")) << v.out();
+        row.act(v);
+        EXPECT_EQ(v.ended(milliseconds(6000)), 0);
+        const auto lasted = std::chrono::duration_cast<milliseconds>(clock_type::now() - seen);
+        EXPECT_GE(lasted, row.at_least);
+        EXPECT_LE(lasted, row.at_most);
+        std::printf("%s: the farewell stayed %lld ms\n", row.what, static_cast<long long>(lasted.count()));
+        EXPECT_EQ(v.err(), "");
+    }
 }
 
 TEST_F(Window, TypedKeysEndTheScenesAndAltEnterIsNoKey)
@@ -365,11 +869,120 @@ TEST_F(Window, TypedKeysEndTheScenesAndAltEnterIsNoKey)
     v.type("alt+Return x x x x");
     EXPECT_FALSE(v.ended(milliseconds(3000)));
     v.type("Escape");
-    EXPECT_EQ(v.ended(milliseconds(3000)), 0);
+    ASSERT_TRUE(eventually([&] { return v.wrote("Thanks\n"); }, milliseconds(3000))) << v.out();
+    v.type("Escape");  // the farewell stays until a key
+    EXPECT_EQ(v.ended(milliseconds(2000)), 0);
     EXPECT_TRUE(v.wrote(title)) << v.out();
-    EXPECT_TRUE(v.wrote("Thanks\n")) << v.out();
     EXPECT_EQ(v.err(), "");
 }
+
+// --- the PC's Pause and Print Screen -----------------------------------------
+
+struct SceneTrace {
+    int key_tests = 0;  // of the first scene
+    int getch = 0;      // after it, before the second
+};
+
+SceneTrace first_scene(const std::string& trace)
+{
+    SceneTrace s;
+    std::istringstream in(trace);
+    std::string line;
+    int scenes = 0;
+    while (std::getline(in, line)) {
+        scenes += line.rfind("initgraph", 0) == 0;
+        if (scenes == 1 && line == "bioskey 1")
+            ++s.key_tests;
+        if (scenes == 1 && line == "getch")
+            ++s.getch;
+    }
+    return s;
+}
+
+TEST_F(Window, PauseFreezesThePictureAndTheKeyThatEndsItNeverReachesTheProgram)
+{
+    const Image& show_0_end = headless_frame(show_0_last_frame);
+    for (bool window_manager : {false, true}) {
+        SCOPED_TRACE(with(window_manager));
+        Server x("1280x1024", window_manager);
+        ASSERT_NE(x.display(), "");
+        const std::string trace = temp_dir() + "/trace";
+        Live v({.args = {"--trace", trace}, .display = x.display()});
+        ASSERT_NE(v.window(), "") << v.err();
+        ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+        v.type("a");
+        // Paused while the first scene animates (it lasts 2.6 s).
+        ASSERT_TRUE(eventually(
+            [&] {
+                auto p = v.picture();
+                return p && misplaced(*p, headless_frame(title_frame)) != 0;
+            },
+            milliseconds(3000)));
+        v.type("Pause");
+        std::optional<Image> before, after;
+        ASSERT_TRUE(eventually(
+            [&] {
+                before = after;
+                after = v.picture();
+                return before && after && *before == *after;
+            },
+            milliseconds(2000), milliseconds(200)))
+            << "the picture never stood still";
+        std::this_thread::sleep_for(milliseconds(1000));
+        auto later = v.picture();
+        ASSERT_TRUE(later);
+        EXPECT_TRUE(*later == *after) << "the picture moved while paused";
+        EXPECT_NE(misplaced(*later, show_0_end), 0) << "the scene had ended: nothing to freeze";
+
+        // The key that ends the pause is thrown away: the scene goes on to
+        // its end and waits there, rather than ending at once.
+        v.type("x");
+        EXPECT_TRUE(v.shows(show_0_end, milliseconds(8000))) << "show_0 did not run on to its end";
+        v.close_window();
+        EXPECT_EQ(v.ended(milliseconds(3000)), 0);
+        const SceneTrace s = first_scene(read_file(trace));
+        EXPECT_EQ(s.key_tests, 180);
+        EXPECT_EQ(s.getch, 1);
+        EXPECT_EQ(v.err(), "");
+    }
+}
+
+TEST_F(Window, PrintScreenSavesWhatTheScreenShowsAt4To3AndIsNoKey)
+{
+    // Without a window manager: desktops keep Print Screen for their own
+    // screenshots (openbox's default keys among them), and the window never
+    // gets it there.
+    const std::string folder = temp_dir();
+    Live v({.folder = folder});
+    ASSERT_NE(v.window(), "") << v.err();
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+    v.type("Print");
+    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
+        << v.err();
+    EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == headless_frame(title_frame, "4:3"));
+    // The key did not leave the title page.
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(v.shows(headless_frame(title_frame), milliseconds(3000)));
+
+    v.type("a");
+    ASSERT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(15000)));
+    v.type("Print");
+    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-002.png").has_value(); }, milliseconds(3000)))
+        << v.err();
+    const auto printed = read_png(folder + "/vantrel-002.png");
+    EXPECT_EQ(printed->width, 640);
+    EXPECT_EQ(printed->height, 480);
+    EXPECT_TRUE(*printed == headless_frame(show_0_last_frame, "4:3"));
+    // show_0 still waits for its key.
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(3000)));
+    v.close_window();
+    EXPECT_EQ(v.ended(milliseconds(3000)), 0);
+    EXPECT_EQ(v.err(), "vantrel: the screen is saved as vantrel-001.png\n"
+                       "vantrel: the screen is saved as vantrel-002.png\n");
+}
+
+// --- ending ------------------------------------------------------------------
 
 TEST_F(Window, CtrlCInTheTerminalEndsTheRunAtOnce)
 {
@@ -398,7 +1011,7 @@ TEST_F(Window, ClosingTheWindowWhileASceneAnimatesEndsTheRun)
 
 TEST_F(Window, ClosingTheWindowWhileTheTitleReadsAQuietPipeEndsTheRun)
 {
-    Live v(true);
+    Live v({.quiet_input = true});
     ASSERT_NE(v.window(), "") << v.err();
     std::this_thread::sleep_for(milliseconds(300));
     v.close_window();
@@ -442,7 +1055,7 @@ std::string newest_picture(const std::string& dir)
 TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
 {
     const std::string dir = temp_dir(), frames = dir + "/frames";
-    Live v(false, "", {"--explore", "--aspect", "square", "--frames", frames});
+    Live v({.args = {"--explore", "--aspect", "square", "--frames", frames}});
     ASSERT_NE(v.window(), "") << v.err();
     // The picture as the program drew it last, and theta as its panel says.
     auto latest = [&] { return read_png(newest_picture(frames)).value_or(Image{}); };
@@ -453,7 +1066,7 @@ TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
         std::this_thread::sleep_for(milliseconds(20));
     const Image start = latest();
     ASSERT_EQ(theta(start), " 2");
-    ASSERT_TRUE(v.shows(start, milliseconds(5000), 8, 3)) << "the window does not show explore mode";
+    ASSERT_TRUE(v.shows(start, milliseconds(5000), Scale::sharp, 8, 3)) << "the window does not show explore mode";
     // The window took the picture's shape, the page with its panel beside it.
     auto first = v.picture();
     ASSERT_TRUE(first);
@@ -475,65 +1088,21 @@ TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
     const float expected = std::fmod(2.0f - float(picture_dx) * 0.5f + 360.0f, 360.0f);
     EXPECT_NEAR(std::stof(now), expected, 0.51) << "the drag turned the eye to theta " << now;
     // And the window shows the picture the program drew for it.
-    EXPECT_TRUE(v.shows(drawn, milliseconds(5000), 8, 3)) << "the window does not show the turned eye";
-    EXPECT_GT(misplaced(*v.picture(), start, 8, 3), 0) << "the comparison sees nothing";
+    EXPECT_TRUE(v.shows(drawn, milliseconds(5000), Scale::sharp, 8, 3)) << "the window does not show the turned eye";
+    EXPECT_GT(misplaced(*v.picture(), start, Scale::sharp, 8, 3), 0) << "the comparison sees nothing";
 
     v.type("Escape");
     EXPECT_EQ(v.ended(milliseconds(3000)), 0);
     EXPECT_EQ(v.err(), "");
 }
 
-// An X server of the test's own, to end under the program's feet.
-class Server {
-public:
-    Server()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char number[16] = {};
-        ssize_t n = read(fds[0], number, sizeof number - 1);  // written once it accepts clients
-        close(fds[0]);
-        if (n > 0)
-            display_ = ":" + std::string(number, std::size_t(n - 1));
-    }
-    ~Server() { end(); }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
-    const std::string& display() const { return display_; }
-    void end()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST_F(Window, ADisplayThatGoesAwayEndsTheRunWithoutHanging)
 {
     Server x;
     ASSERT_NE(x.display(), "");
     const std::string film = temp_dir() + "/film.gif";
-    Live v(false, x.display(), {"--record", film});
-    ASSERT_NE(v.window(x.display()), "") << v.err();
+    Live v({.args = {"--record", film}, .display = x.display()});
+    ASSERT_NE(v.window(), "") << v.err();
     x.end();
     EXPECT_EQ(v.ended(milliseconds(3000)), 1);
     EXPECT_NE(v.err().find("X connection to " + x.display() + " broken"), std::string::npos) << v.err();

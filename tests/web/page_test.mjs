@@ -1,0 +1,373 @@
+// The page as a person uses it, in Debian's chromium (headless), served as a
+// static folder on 127.0.0.1 by python3's http.server:
+//  - at each of the six waits for a key (the title page, the end of each
+//    scene, the farewell) the canvas holds exactly the picture the native
+//    program shows there, and as many pictures came before it as natively;
+//  - a key, a tap, Enter, a click and a letter each go on; the page keeps
+//    its focus and does not scroll;
+//  - the button and Alt+Enter go fullscreen and back, the picture 4:3 in
+//    both, and Alt+Enter does not reach the program;
+//  - Pause freezes a scene until a key that the program does not get;
+//    Print Screen downloads the picture at 4:3 as vantrel-001.png;
+//  - the scenes last what they last on the PC, within 2 %;
+//  - the title and the farewell are lines on the console, which has no
+//    error, and no request fails.
+// Screenshots are left in --out to look at.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2)
+    args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const require = createRequire(path.join(path.resolve(args.modules), 'package.json'));
+const puppeteer = require('puppeteer-core');
+
+let failures = 0;
+const check = (ok, what) => {
+    console.log(`${ok ? 'ok' : 'FAIL'} ${what}`);
+    if (!ok)
+        failures++;
+    return ok;
+};
+
+// A PNG as RGBA: the native pictures are 4-bit palette images; the
+// downloaded one is whatever the browser writes.
+function readPng(file) {
+    const data = fs.readFileSync(file);
+    let pos = 8, width = 0, height = 0, depth = 0, type = 0, palette = null;
+    const idat = [];
+    while (pos < data.length) {
+        const length = data.readUInt32BE(pos), kind = data.toString('latin1', pos + 4, pos + 8);
+        const body = data.subarray(pos + 8, pos + 8 + length);
+        if (kind === 'IHDR') {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            depth = body[8];
+            type = body[9];
+        } else if (kind === 'PLTE') {
+            palette = body;
+        } else if (kind === 'IDAT') {
+            idat.push(body);
+        }
+        pos += 12 + length;
+    }
+    const channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[type];
+    const bpp = Math.max(1, (channels * depth) >> 3), stride = (width * channels * depth + 7) >> 3;
+    const raw = zlib.inflateSync(Buffer.concat(idat));
+    const rows = Buffer.alloc(stride * height);
+    for (let y = 0; y < height; y++) {
+        const filter = raw[y * (stride + 1)];
+        for (let x = 0; x < stride; x++) {
+            const v = raw[y * (stride + 1) + 1 + x];
+            const a = x >= bpp ? rows[y * stride + x - bpp] : 0;
+            const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+            const c = x >= bpp && y > 0 ? rows[(y - 1) * stride + x - bpp] : 0;
+            const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+            rows[y * stride + x] = (v + predicted) & 255;
+        }
+    }
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let y = 0; y < height; y++)
+        for (let x = 0; x < width; x++) {
+            const o = (y * width + x) * 4;
+            if (type === 3) {
+                const bit = x * depth, byte = rows[y * stride + (bit >> 3)];
+                const index = (byte >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+                rgba[o] = palette[index * 3];
+                rgba[o + 1] = palette[index * 3 + 1];
+                rgba[o + 2] = palette[index * 3 + 2];
+                rgba[o + 3] = 255;
+            } else {
+                const s = y * stride + x * channels;
+                rgba[o] = rows[s];
+                rgba[o + 1] = rows[s + (channels >= 3 ? 1 : 0)];
+                rgba[o + 2] = rows[s + (channels >= 3 ? 2 : 0)];
+                rgba[o + 3] = channels === 4 ? rows[s + 3] : channels === 2 ? rows[s + 1] : 255;
+            }
+        }
+    return { width, height, rgba };
+}
+
+// Polls `condition` (a function run in the page) until it holds.
+async function until(page, what, condition, arg, seconds = 30) {
+    try {
+        await page.waitForFunction(condition, { polling: 20, timeout: seconds * 1000 }, arg);
+        return check(true, what);
+    } catch (e) {
+        check(false, `${what} (not within ${seconds} s)`);
+        return false;
+    }
+}
+
+// The n-th wait for a key has begun and its picture is on the canvas.
+const atWait = (page, n) =>
+    until(page, `wait ${n} for a key, its picture drawn`, (n) => {
+        const s = window.Module && Module.canvas;
+        return s && s.waits === n && s.waiting && s.drawn === s.presented;
+    }, n);
+
+const shown = (page) =>
+    page.evaluate(() => {
+        const c = Module.canvas.picture;
+        const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let s = '';
+        for (let i = 0; i < pixels.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+        return { width: c.width, height: c.height, rgba: btoa(s) };
+    });
+
+// Bytes that differ between two pictures; -1 for another size.
+function differ(a, b) {
+    if (a.width !== b.width || a.height !== b.height)
+        return -1;
+    let n = 0;
+    for (let i = 0; i < a.rgba.length; i++)
+        n += a.rgba[i] !== b.rgba[i];
+    return n;
+}
+
+// The canvas against the native picture (`name`.png; for the text screen,
+// whose cursor blinks, `name`-cursor-off.png will do too).
+async function samePicture(page, name, what) {
+    const got = await shown(page);
+    got.rgba = Buffer.from(got.rgba, 'base64');
+    const want = readPng(path.join(args.native, name + '.png'));
+    let d = differ(got, want);
+    const off = path.join(args.native, name + '-cursor-off.png');
+    if (d !== 0 && fs.existsSync(off) && differ(got, readPng(off)) === 0)
+        d = 0;
+    return check(d === 0, `${what}: the canvas equals the native picture, ${got.width} × ${got.height}` +
+                 (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ` (natively ${want.width} × ${want.height})` : ''));
+}
+
+// The page must stay where it is and keep the keys.
+async function steady(page, what) {
+    const s = await page.evaluate(() => ({
+        x: window.scrollX, y: window.scrollY, focus: document.activeElement && document.activeElement.id,
+    }));
+    check(s.x === 0 && s.y === 0 && s.focus === 'screen', `${what}: no scroll, focus on the canvas (${JSON.stringify(s)})`);
+}
+
+async function screenshot(page, name) {
+    await page.screenshot({ path: path.join(args.out, name + '.png') });
+}
+
+// --- the page's size --------------------------------------------------------
+
+let packed = 0;
+for (const name of fs.readdirSync(args.page))
+    packed += zlib.gzipSync(fs.readFileSync(path.join(args.page, name)), { level: 9 }).length;
+check(packed <= 150000, `the whole page is ${packed} bytes with gzip, at most 150000`);
+
+// --- the server and the browser ------------------------------------------
+
+const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+                     { cwd: args.page, stdio: ['ignore', 'pipe', 'pipe'] });
+const port = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (d) => {
+        text += d;
+        const m = /port (\d+)/.exec(text);
+        if (m)
+            resolve(Number(m[1]));
+    });
+    server.on('exit', (status) => reject(new Error(`http.server ended with ${status}`)));
+});
+const downloads = fs.mkdtempSync(path.join(args.out, 'downloads-'));
+
+const browser = await puppeteer.launch({
+    executablePath: args.chromium,
+    headless: true,
+    args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],
+    defaultViewport: { width: 1024, height: 768, hasTouch: true },
+});
+let status = 1;
+try {
+    const page = await browser.newPage();
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+
+    const lines = [], errors = [];
+    page.on('console', (m) => {
+        lines.push(m.text());
+        if (m.type() === 'error')
+            errors.push(m.text());
+    });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+    page.on('response', (r) => {
+        if (r.status() >= 400)
+            errors.push(`${r.status()} for ${r.url()}`);
+    });
+    // When each key and tap went down, by the page's clock.
+    await page.evaluateOnNewDocument(() => {
+        window.__pressed = [];
+        const note = (e) => window.__pressed.push([e.key || e.type, performance.now()]);
+        document.addEventListener('keydown', note, true);
+        document.addEventListener('pointerdown', note, true);
+    });
+    await page.goto(`http://127.0.0.1:${port}/`);
+    const presents = JSON.parse(fs.readFileSync(path.join(args.native, 'presents.json'), 'utf8'));
+    // Pictures handed over from the key before the n-th wait to its start:
+    // no refresh of the program is lost on the way.
+    const countSince = async (what, n) => {
+        const got = await page.evaluate((n) => {
+            const s = Module.canvas;
+            const at = n <= s.presentedAtWait.length ? s.presentedAtWait[n - 1] : s.presented;
+            return at - (n > 1 ? s.presentedAtKey[n - 2] : 0);
+        }, n);
+        check(got === presents[n - 1], `${what}: ${got} pictures on the way to it, natively ${presents[n - 1]}`);
+    };
+
+    // 1: the title page, in text mode. Fullscreen by the button, back by Alt+Enter.
+    if (!(await atWait(page, 1)))
+        throw new Error('the page never waited for a key');
+    await samePicture(page, 'wait-1', 'the title page');
+    await countSince('the title page', 1);
+    await screenshot(page, 'wait-1');
+    await page.click('#fullscreen');
+    if (await until(page, 'fullscreen by the button', () => document.fullscreenElement?.id === 'stage')) {
+        await until(page, 'the picture fills the screen at 4:3', () => {
+            const r = document.getElementById('screen').getBoundingClientRect();
+            return Math.abs(r.width / r.height - 4 / 3) < 0.01 &&
+                   (Math.abs(r.width - window.innerWidth) < 1 || Math.abs(r.height - window.innerHeight) < 1);
+        });
+        await screenshot(page, 'fullscreen');
+    }
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await until(page, 'Alt+Enter leaves fullscreen', () => !document.fullscreenElement);
+    await until(page, 'the picture at 4:3 in the page again', () => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return Math.abs(r.width / r.height - 4 / 3) < 0.01 && r.width < window.innerWidth + 1;
+    });
+    check(await page.evaluate(() => Module.canvas.waits === 1 && Module.canvas.waiting),
+          'Alt+Enter does not reach the program');
+    await steady(page, 'the title page');
+    await page.keyboard.press('Space');
+
+    // 2: the spiralling pyramid's end. Print Screen, then a tap goes on.
+    await atWait(page, 2);
+    await samePicture(page, 'wait-2', 'the end of the first scene');
+    await countSince('the first scene', 2);
+    await screenshot(page, 'wait-2');
+    await page.keyboard.press('PrintScreen');
+    const shot = path.join(downloads, 'vantrel-001.png');
+    for (let i = 0; i < 500 && !fs.existsSync(shot); i++)
+        await new Promise((r) => setTimeout(r, 20));
+    if (check(fs.existsSync(shot), 'Print Screen downloads vantrel-001.png')) {
+        const png = readPng(shot), want = readPng(path.join(args.native, 'wait-2-4x3', 'vantrel-001.png'));
+        check(differ(png, want) === 0,
+              `it is the native program's Print Screen picture, ${png.width} × ${png.height} (4:3)`);
+    }
+    check(await page.evaluate(() => Module.canvas.waits === 2 && Module.canvas.waiting),
+          'Print Screen does not reach the program');
+    await steady(page, 'the first scene');
+    const box = await (await page.$('#screen')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+
+    // 3: the circling pyramid, frozen by Pause a second in: nothing moves
+    // for a second, and the key that ends the pause is the PC's, not the
+    // program's (the scene goes on to its end).
+    await until(page, 'the second scene runs a second', () =>
+        Module.canvas.presented - Module.canvas.presentedAtKey[1] >= 70);
+    await page.keyboard.press('Pause');
+    await page.evaluate(() => { window.__still = { p: Module.canvas.presented, t: performance.now() }; });
+    await until(page, 'Pause: no new picture for a second', () => {
+        const s = window.__still;
+        if (Module.canvas.presented !== s.p) {
+            s.p = Module.canvas.presented;  // one may have been on its way
+            s.t = performance.now();
+        }
+        return performance.now() - s.t >= 1000;
+    }, undefined, 10);
+    const frozen = await shown(page);
+    await screenshot(page, 'paused');
+    check(frozen.rgba === (await shown(page)).rgba, 'Pause: the picture stands still');
+    await page.keyboard.press('q');
+    await atWait(page, 3);
+    await samePicture(page, 'wait-3', 'the end of the second scene');
+    await countSince('the second scene', 3);
+    await screenshot(page, 'wait-3');
+    await steady(page, 'the second scene');
+    await page.keyboard.press('Enter');
+
+    // 4: the sphere; a click goes on.
+    await atWait(page, 4);
+    await samePicture(page, 'wait-4', 'the end of the sphere');
+    await countSince('the sphere', 4);
+    await screenshot(page, 'wait-4');
+    await page.mouse.click(box.x + 10, box.y + 10);
+
+    // 5: the lattice; a letter goes on.
+    await atWait(page, 5);
+    await samePicture(page, 'wait-5', 'the end of the lattice');
+    await countSince('the lattice', 5);
+    await screenshot(page, 'wait-5');
+    await page.keyboard.press('x');
+
+    // 6: the farewell stays on the canvas when the program has ended.
+    await until(page, 'the program ends, the farewell on the canvas', () => Module.canvas.ended &&
+                Module.canvas.drawn === Module.canvas.presented && !document.getElementById('over').hidden);
+    await samePicture(page, 'end', 'the farewell');
+    await countSince('the farewell', 6);
+    await screenshot(page, 'end');
+    await steady(page, 'the farewell');
+
+    // What the page makes of keys, read from its queue now that no program
+    // takes them: names as the key table knows them, and the modifiers.
+    await page.evaluate(() => { Module.canvas.events.length = 0; });
+    const presses = [
+        [['Shift', 'KeyA'], [1, 'a', 1]], [['Control', 'KeyC'], [1, 'c', 2]], [['Shift', 'Digit1'], [1, '!', 1]],
+        [['ArrowUp'], [1, 'ArrowUp', 0]], [['F5'], [1, 'F5', 0]], [['Escape'], [1, 'Escape', 0]],
+        [['Tab'], [1, 'Tab', 0]], [['NumpadEnter'], [1, 'NumpadEnter', 0]], [['Space'], [1, ' ', 0]],
+        [['Pause'], [2, '', 0]],
+    ];
+    for (const [keys] of presses) {
+        for (const k of keys)
+            await page.keyboard.down(k);
+        for (const k of keys.reverse())
+            await page.keyboard.up(k);
+    }
+    const queued = await page.evaluate(() => Module.canvas.events.map((e) => [e[0], e[1], e[2] & 7]));
+    check(JSON.stringify(queued) === JSON.stringify(presses.map((p) => p[1])),
+          `the page names keys as the key table does: ${JSON.stringify(queued)}`);
+    await steady(page, 'after the keys');
+
+    // How long the scenes lasted, from the key that began each to its wait,
+    // less the pause (from Pause to the key that ended it).
+    const t = await page.evaluate(() => ({
+        pressed: window.__pressed, waits: Module.canvas.waitTimes, keys: Module.canvas.keyTimes,
+    }));
+    const scenes = [['show_0', 180], ['show_1', 361], ['show_2', 198135 / 471], ['show_3', 90]];
+    scenes.forEach(([name, refreshes], k) => {
+        const from = t.keys[k], to = t.waits[k + 1];
+        const within = t.pressed.filter(([, time]) => time > from && time < to);
+        const paused = within.findIndex(([key]) => key === 'Pause');
+        const pause = paused >= 0 ? within[paused + 1][1] - within[paused][1] : 0;
+        // From the key to the wait: the scene's refreshes, the part of one
+        // that was left when the key came, and the wait's own first refresh.
+        const want = (refreshes + 0.5) / 70.086;
+        const got = (to - from - pause) / 1000;
+        check(Math.abs(got / want - 1) <= 0.02, `${name} lasts ${got.toFixed(3)} s, on the PC ${want.toFixed(3)} s` +
+              (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : ''));
+    });
+
+    const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
+    check(title.every((l) => lines.includes(l)) && lines.includes('Thanks'),
+          'the title and the farewell are lines on the console');
+    check(errors.length === 0, `no error on the console or in a request${errors.length ? ': ' + errors.join('; ') : ''}`);
+    status = failures ? 1 : 0;
+} catch (e) {
+    console.log(`FAIL ${e.stack || e}`);
+} finally {
+    await browser.close();
+    server.kill();
+}
+console.log(failures ? `${failures} checks failed` : 'all checks passed');
+process.exit(status);
