@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/aspect.h"
+#include "screen/resample.h"
 #include "screen/sink.h"
 
 // Whether the pictures can be written to `dir`: it is a folder that can be

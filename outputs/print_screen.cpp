@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/png.h"
-#include "screen/aspect.h"
+#include "screen/resample.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "outputs/print_screen.h"
-#include "screen/aspect.h"
+#include "screen/resample.h"
 
 namespace {
 

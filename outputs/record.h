@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "screen/aspect.h"
+#include "screen/resample.h"
 #include "screen/sink.h"
 
 // Whether a recording can be written to `path`; the reason in `why` when

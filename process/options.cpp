@@ -283,19 +283,19 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
         else
             while (table[row].short_name != c)
                 ++row;
-        const OptionSpec& spec = table[row];
-        if (spec.display) {
-            if (o.display && o.display != spec.display) {
+        const OptionSpec& option = table[row];
+        if (option.display) {
+            if (o.display && o.display != option.display) {
                 std::string all;
                 for (std::size_t i = 0; i < displays.size(); ++i)
                     all += (i == 0 ? "" : i + 1 == displays.size() ? " and " : ", ") + quoted(displays[i].option);
                 return "choose one of " + all;
             }
-            o.display = spec.display;
+            o.display = option.display;
             continue;
         }
         const std::string_view value = optarg ? optarg : "";
-        if (std::string why = spec.take(o, value); !why.empty())
+        if (std::string why = option.take(o, value); !why.empty())
             return why;
     }
     if (optind < argc)

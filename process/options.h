@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "screen/aspect.h"
+#include "screen/resample.h"
 #include "targets/displays.h"
 
 struct Options {

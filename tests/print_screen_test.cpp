@@ -8,7 +8,7 @@
 
 #include "outputs/print_screen.h"
 #include "run.h"
-#include "screen/aspect.h"
+#include "screen/resample.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "pc/clock.h"
 #include "pc/textscreen.h"
 #include "run.h"
-#include "screen/aspect.h"
+#include "screen/resample.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "screen/aspect.h"
+#include "screen/resample.h"
 
 namespace {
 

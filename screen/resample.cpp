@@ -1,4 +1,4 @@
-#include "screen/aspect.h"
+#include "screen/resample.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
