@@ -295,18 +295,28 @@ private:
 
 // No picture left: the text area one colour, the terminal's background,
 // below its first two lines (the farewell, and the cursor after it).
+// Polled: a terminal under a loaded software renderer may take a while to
+// draw its screen again once the image is gone.
 bool only_text_left(Terminal& t)
 {
-    auto shot = t.screenshot("after");
-    if (!shot)
-        return false;
-    const int from = 2 * t.pixel_height_ / t.lines_;
-    const uint8_t* background = shot->at(0, std::min(t.pixel_height_, shot->height) - 1);
-    for (int y = from; y < std::min(t.pixel_height_, shot->height); ++y)
-        for (int x = 0; x < std::min(t.pixel_width_, shot->width); ++x)
-            if (!std::equal(background, background + 3, shot->at(x, y)))
-                return false;
-    return true;
+    const auto clean = [&t] {
+        auto shot = t.screenshot("after");
+        if (!shot)
+            return false;
+        const int from = 2 * t.pixel_height_ / t.lines_;
+        const uint8_t* background = shot->at(0, std::min(t.pixel_height_, shot->height) - 1);
+        for (int y = from; y < std::min(t.pixel_height_, shot->height); ++y)
+            for (int x = 0; x < std::min(t.pixel_width_, shot->width); ++x)
+                if (!std::equal(background, background + 3, shot->at(x, y)))
+                    return false;
+        return true;
+    };
+    for (int tries = 0; tries < 50; ++tries) {
+        if (clean())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 class Terminals : public testing::Test {
