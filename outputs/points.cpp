@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "outputs/place.h"
+#include "outputs/text_file.h"
 
 namespace {
 
@@ -20,18 +21,7 @@ constexpr const char* eye_names[12] = {"v11", "v12", "v13", "v21", "v22", "v23",
 
 class PointTrace final : public Sink {
 public:
-    PointTrace(std::FILE* file, std::string path) : file_(file), path_(std::move(path))
-    {
-        static constexpr std::size_t buffer = 1 << 16;
-        std::setvbuf(file_, nullptr, _IOFBF, buffer);
-    }
-    ~PointTrace() override
-    {
-        if (file_)
-            std::fclose(file_);
-    }
-    PointTrace(const PointTrace&) = delete;
-    PointTrace& operator=(const PointTrace&) = delete;
+    PointTrace(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
 
     bool wants_points() const override { return true; }
 
@@ -74,24 +64,19 @@ public:
         for (int16_t v : p.pixel)
             number(int(v));
         *at++ = '\n';
-        std::fwrite(line, 1, std::size_t(at - line), file_);
+        std::fwrite(line, 1, std::size_t(at - line), file_.get());
     }
 
     void finish(int64_t) override
     {
-        errno = 0;
-        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-        const int flush_errno = errno;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!flushed || !closed)
-            failure_ = "cannot write the points' trace " + path_ + ": " + std::strerror(flushed ? errno : flush_errno);
+        if (std::string why = file_.close(); !why.empty())
+            failure_ = "cannot write the points' trace " + path_ + ": " + why;
     }
 
     std::string failure() const override { return failure_; }
 
 private:
-    std::FILE* file_;
+    TextFile file_;
     std::string path_;
     std::string failure_;
     bool has_eye_ = false;
@@ -104,10 +89,8 @@ bool can_create_point_trace(const std::string& path, std::string& why) { return 
 
 std::unique_ptr<Sink> open_point_trace(const std::string& path, std::string& why)
 {
-    std::FILE* f = std::fopen(path.c_str(), "we");
-    if (!f) {
-        why = std::strerror(errno);
+    std::FILE* f = TextFile::open(path, why);
+    if (!f)
         return nullptr;
-    }
     return std::make_unique<PointTrace>(f, path);
 }

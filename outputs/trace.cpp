@@ -6,23 +6,13 @@
 #include <cstring>
 
 #include "outputs/place.h"
+#include "outputs/text_file.h"
 
 namespace {
 
 class Trace final : public Sink {
 public:
-    Trace(std::FILE* file, std::string path) : file_(file), path_(std::move(path))
-    {
-        static constexpr std::size_t buffer = 1 << 16;
-        std::setvbuf(file_, nullptr, _IOFBF, buffer);
-    }
-    ~Trace() override
-    {
-        if (file_)
-            std::fclose(file_);
-    }
-    Trace(const Trace&) = delete;
-    Trace& operator=(const Trace&) = delete;
+    Trace(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
 
     bool wants_calls() const override { return true; }
 
@@ -37,30 +27,25 @@ public:
             p = std::to_chars(p, line + sizeof line, a).ptr;
         }
         *p++ = '\n';
-        std::fwrite(line, 1, std::size_t(p - line), file_);
+        std::fwrite(line, 1, std::size_t(p - line), file_.get());
         // Whoever follows the trace sees every call before the program
         // waits for a key (explore mode: for a key or the pointer).
         if (name == "getch" || name == "wait_input")
-            std::fflush(file_);
+            std::fflush(file_.get());
     }
 
     void call(std::string_view name, std::string_view text) override
     {
-        std::fwrite(name.data(), 1, name.size(), file_);
-        std::fputc(' ', file_);
-        std::fwrite(text.data(), 1, text.size(), file_);
-        std::fputc('\n', file_);
+        std::fwrite(name.data(), 1, name.size(), file_.get());
+        std::fputc(' ', file_.get());
+        std::fwrite(text.data(), 1, text.size(), file_.get());
+        std::fputc('\n', file_.get());
     }
 
     void finish(int64_t) override
     {
-        errno = 0;
-        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-        const int flush_errno = errno;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!flushed || !closed)
-            failure_ = "cannot write trace " + path_ + ": " + std::strerror(flushed ? errno : flush_errno);
+        if (std::string why = file_.close(); !why.empty())
+            failure_ = "cannot write trace " + path_ + ": " + why;
     }
 
     void cut_short(std::string_view why) override
@@ -71,7 +56,7 @@ public:
     std::string failure() const override { return failure_.empty() ? cut_short_ : failure_; }
 
 private:
-    std::FILE* file_;
+    TextFile file_;
     std::string path_;
     std::string failure_;
     std::string cut_short_;
@@ -83,10 +68,8 @@ bool can_create_trace(const std::string& path, std::string& why) { return can_cr
 
 std::unique_ptr<Sink> open_trace(const std::string& path, std::string& why)
 {
-    std::FILE* f = std::fopen(path.c_str(), "we");
-    if (!f) {
-        why = std::strerror(errno);
+    std::FILE* f = TextFile::open(path, why);
+    if (!f)
         return nullptr;
-    }
     return std::make_unique<Trace>(f, path);
 }
