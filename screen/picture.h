@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 namespace raster {
@@ -28,6 +29,19 @@ inline constexpr Palette default_palette = {{
 }};
 
 }  // namespace raster
+
+// The columns of one row, both ends included; empty when right < left.
+struct Span {
+    int left = INT_MAX, right = -1;
+    bool empty() const { return right < left; }
+    void add(int l, int r)
+    {
+        left = l < left ? l : left;
+        right = r > right ? r : right;
+    }
+    void add(const Span& s) { add(s.left, s.right); }
+    bool operator==(const Span&) const = default;
+};
 
 // One picture of the screen: `width` × `height` colour indices, row by row.
 // A graphics page is 640 × 350; the text screen is drawn by the machine in
