@@ -508,15 +508,24 @@ private:
                p.aspect_height == pending_shape_h_ && p.text == pending_text_ && *p.palette == pending_palette_;
     }
 
+    // The columns of row `y` of `p` that may differ from the pending picture.
+    static Span may_differ(const Picture& p, int y)
+    {
+        return p.changed ? p.changed[y] : Span{0, p.width - 1};
+    }
+
     // The first row at which `p` differs from the pending picture, or -1.
     int first_difference(const Picture& p) const
     {
         if (!same_kind(p))
             return 0;
         const std::size_t w = std::size_t(p.width);
-        for (int y = 0; y < p.height; ++y)
-            if (std::memcmp(p.pixels + std::size_t(y) * w, pending_.data() + std::size_t(y) * w, w) != 0)
+        for (int y = 0; y < p.height; ++y) {
+            const Span s = may_differ(p, y);
+            const std::size_t at = std::size_t(y) * w + std::size_t(s.left);
+            if (!s.empty() && std::memcmp(p.pixels + at, pending_.data() + at, std::size_t(s.right - s.left + 1)) != 0)
                 return y;
+        }
         return -1;
     }
 
@@ -538,11 +547,14 @@ private:
             return;
         }
         for (int y = from; y < p.height; ++y) {
-            const uint8_t* in = p.pixels + std::size_t(y) * w;
-            uint8_t* row = pending_.data() + std::size_t(y) * w;
-            if (const auto d = difference(in, row, p.width)) {
+            const Span s = may_differ(p, y);
+            if (s.empty())
+                continue;
+            const uint8_t* in = p.pixels + std::size_t(y) * w + std::size_t(s.left);
+            uint8_t* row = pending_.data() + std::size_t(y) * w + std::size_t(s.left);
+            if (const auto d = difference(in, row, s.right - s.left + 1)) {
                 std::memcpy(row + d->left, in + d->left, std::size_t(d->right - d->left + 1));
-                dirty_[std::size_t(y)].add(d->left, d->right);
+                dirty_[std::size_t(y)].add(s.left + d->left, s.left + d->right);
             }
         }
     }
