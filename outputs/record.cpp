@@ -81,7 +81,7 @@ public:
     explicit Film(aspect::Aspect aspect) : aspect_(aspect) {}
 
     void add(const Change& c);
-    // The finished file; call once the coders are done.
+    // The finished file, once the coders are done; empty when they failed.
     std::vector<uint8_t> file();
     Workers& coders() { return coders_; }
 
@@ -378,23 +378,36 @@ std::vector<uint8_t> Film::file()
             number[i] = 0;  // past 256 colours: cannot happen with a text screen of two colours
         }
     }
-    gif::Lzw lzw;
-    for (Later& l : later_) {
-        gif::Frame& f = frames_[l.frame];
-        const std::size_t n = std::size_t(l.width) * std::size_t(l.height);
-        // The lowest number the frame's own pixels leave free stands for "as it was".
-        std::array<bool, 257> used{};
-        for (std::size_t i = 0; i < n; ++i)
-            if (int(l.pixels[i]) != f.transparent)
-                used[number[l.pixels[i]]] = true;
-        const int free = int(std::find(used.begin(), used.end(), false) - used.begin());
-        for (std::size_t i = 0; i < n; ++i)
-            l.pixels[i] = int(l.pixels[i]) == f.transparent ? uint8_t(free) : number[l.pixels[i]];
-        if (f.transparent >= 0)
-            f.transparent = free;
-        lzw.encode({l.pixels.data(), l.width, l.height, l.width}, gif::code_size(highest(l.pixels.data(), n) + 1), f.data);
-    }
+    // Each frame on a coder: the end of the run waits for them.
+    for (Later& l : later_)
+        coders_.run([this, &l, number] {
+            gif::Frame& f = frames_[l.frame];
+            const std::size_t n = std::size_t(l.width) * std::size_t(l.height);
+            std::array<std::size_t, 256> count{};
+            for (std::size_t i = 0; i < n; ++i)
+                ++count[l.pixels[i]];
+            // The lowest number the frame's own pixels leave free stands for "as it was".
+            std::array<bool, 257> used{};
+            for (int v = 0; v < 256; ++v)
+                if (count[std::size_t(v)] && v != f.transparent)
+                    used[number[std::size_t(v)]] = true;
+            const int free = int(std::find(used.begin(), used.end(), false) - used.begin());
+            std::array<uint8_t, 256> to = number;
+            if (f.transparent >= 0) {
+                to[std::size_t(f.transparent)] = uint8_t(free);
+                f.transparent = free;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                l.pixels[i] = to[l.pixels[i]];
+            thread_local gif::Lzw lzw;
+            lzw.encode({l.pixels.data(), l.width, l.height, l.width}, gif::code_size(highest(l.pixels.data(), n) + 1),
+                       f.data);
+        });
+    coders_.wait();
     later_.clear();
+    if (!coders_.failure().empty())
+        return {};
+    gif::Lzw lzw;
     if (frames_.empty()) {
         // A film of nothing: one black screen.
         screen_w_ = aspect_ == aspect::Aspect::monitor ? aspect::width : raster::width;
@@ -460,12 +473,16 @@ public:
         if (started_)
             settle(at(refresh) - written_ + farewell);
         maker_.wait();
-        film_.coders().wait();
         bool written = false;
+        std::vector<uint8_t> film;
+        if (maker_.failure().empty())
+            film = film_.file();  // which waits for the coders
+        else
+            film_.coders().wait();
         if (std::string why = maker_.failure() + film_.coders().failure(); !why.empty())
             failure_ = why == std::bad_alloc().what() ? "out of memory" : why;
         else
-            written = write(film_.file());
+            written = write(film);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && failure_.empty())

@@ -193,6 +193,18 @@ uint8_t Scaler::blend(const Picture& picture, int x, int y)
                    uint8_t((b + total / 2) / total)});
 }
 
+// An output pixel of two taps each way: when its four sources are of one
+// colour, that colour.
+uint8_t Scaler::pixel_of_four(const Picture& picture, const uint8_t* row0, const uint8_t* row1, int x, int y)
+{
+    const std::size_t x0 = std::size_t(x_.first[std::size_t(x)]);
+    const uint8_t a = row0[x0] & 15;
+    bool same = (row1[x0] & 15) == a;
+    if (same && x_.taps > 1 && x_.weight(x, 1))
+        same = (row0[x0 + 1] & 15) == a && (row1[x0 + 1] & 15) == a;
+    return same ? base(palette_, a) : blend(picture, x, y);
+}
+
 void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint8_t* out)
 {
     const raster::Palette& palette = palette_;
@@ -207,14 +219,35 @@ void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint
         const std::size_t w = std::size_t(picture.width);
         const uint8_t* row0 = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w;
         const uint8_t* row1 = y_.taps > 1 && y_.weight(y, 1) ? row0 + w : row0;
-        for (int x = left; x <= right; ++x) {
-            const std::size_t x0 = std::size_t(x_.first[std::size_t(x)]);
-            const uint8_t a = row0[x0] & 15;
-            bool same = (row1[x0] & 15) == a;
-            if (same && x_.taps > 1 && x_.weight(x, 1))
-                same = (row0[x0 + 1] & 15) == a && (row1[x0 + 1] & 15) == a;
-            *out++ = same ? base(palette, a) : blend(picture, x, y);
+        // The source columns under output pixels `a` to `b`.
+        auto under = [&](int a, int b) {
+            const int last = b + 1 < x_.to ? x_.first[std::size_t(b + 1)] : x_.from - 1;
+            return std::pair{x_.first[std::size_t(a)], std::max(last, x_.first[std::size_t(b)])};
+        };
+        // Most rows of a text screen are blank, and most of the rest.
+        auto one_colour = [&](int from, int to) {
+            const uint8_t a = row0[from] & 15;
+            for (int i = from; i <= to; ++i)
+                if ((row0[i] & 15) != a || (row1[i] & 15) != a)
+                    return -1;
+            return int(a);
+        };
+        int x = left;
+        if (const auto [from, to] = under(left, right); one_colour(from, to) >= 0) {
+            std::memset(out, base(palette, row0[from] & 15), std::size_t(right - left + 1));
+            return;
         }
+        for (; x + 8 <= right + 1; x += 8, out += 8) {
+            const auto [from, to] = under(x, x + 7);
+            if (const int a = one_colour(from, to); a >= 0) {
+                std::memset(out, base(palette, uint8_t(a)), 8);
+                continue;
+            }
+            for (int k = 0; k < 8; ++k)
+                out[k] = pixel_of_four(picture, row0, row1, x + k, y);
+        }
+        for (; x <= right; ++x)
+            *out++ = pixel_of_four(picture, row0, row1, x, y);
         return;
     }
     // Columns map one to one: each output pixel is one source pixel, or two
