@@ -4,6 +4,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -102,32 +103,30 @@ AVX2 unsigned differing32(const uint8_t* a, const uint8_t* b)
 
 AVX2 std::optional<Span> difference_avx2(const uint8_t* a, const uint8_t* b, int n)
 {
-    int l = 0;
-    // Most rows are equal: sixty-four pixels a step until they are not.
-    for (; l + 64 <= n; l += 64) {
-        const __m256i d = _mm256_or_si256(_mm256_xor_si256(load32(a + l), load32(b + l)),
-                                          _mm256_xor_si256(load32(a + l + 32), load32(b + l + 32)));
+    if (n < 32)
+        return difference_portable(a, b, n);
+    // Most rows are equal: sixty-four pixels a step until they are not;
+    // the last step may go over pixels seen before.
+    int x = 0;
+    for (; x + 64 <= n; x += 64) {
+        const __m256i d = _mm256_or_si256(_mm256_xor_si256(load32(a + x), load32(b + x)),
+                                          _mm256_xor_si256(load32(a + x + 32), load32(b + x + 32)));
         if (!_mm256_testz_si256(d, d))
             break;
     }
-    for (; l + 32 <= n; l += 32)
-        if (const unsigned m = differing32(a + l, b + l)) {
-            l += std::countr_zero(m);
+    int l = -1;
+    for (x = std::min(x, n - 32);; x = std::min(x + 32, n - 32)) {
+        if (const unsigned m = differing32(a + x, b + x)) {
+            l = x + std::countr_zero(m);
             break;
         }
-    while (l < n && a[l] == b[l])
-        ++l;
-    if (l >= n)
-        return std::nullopt;
-    int r = n - 1;
-    for (; r - 31 > l; r -= 32)
-        if (const unsigned m = differing32(a + r - 31, b + r - 31)) {
-            r -= std::countl_zero(m);
-            return Span{l, r};
-        }
-    while (a[r] == b[r])
-        --r;
-    return Span{l, r};
+        if (x == n - 32)
+            return std::nullopt;
+    }
+    // From the end back; the block that holds `l` stops it at the latest.
+    for (int y = n - 32;; y = std::max(y - 32, 0))
+        if (const unsigned m = differing32(a + y, b + y))
+            return Span{l, y + 31 - std::countl_zero(m)};
 }
 
 AVX2 long edges_avx2(const uint8_t* row, int from, int to)
