@@ -72,6 +72,7 @@ struct Change {
     bool whole = false;
     std::vector<int> rows;           // row, left, right, for each row that may differ
     std::vector<uint8_t> pixels;     // their pixels, one after the other; or the whole picture
+                                     // (and maybe more, unused)
 };
 
 // The film as it is made, on a thread of its own: the last picture written,
@@ -126,8 +127,8 @@ private:
         int width, height;
     };
     std::vector<Later> later_;
-    Buffers buffers_;
-    Workers coders_{"vantrel-coder", 2, 8};
+    alignas(64) Buffers buffers_;
+    alignas(64) Workers coders_{"vantrel-coder", 2, 8};
 };
 
 void Film::add(const Change& c)
@@ -177,7 +178,7 @@ void Film::choose_screen(const Change& c)
 void Film::take(const Change& c)
 {
     if (c.whole) {
-        source_.assign(c.pixels.begin(), c.pixels.end());
+        source_.assign(c.pixels.begin(), c.pixels.begin() + std::ptrdiff_t(c.width) * c.height);
         source_w_ = c.width;
         source_h_ = c.height;
         shape_w_ = c.shape_width;
@@ -584,7 +585,8 @@ private:
         Change c{lasted,          pending_w_, pending_h_, pending_shape_w_, pending_shape_h_, pending_text_,
                  pending_palette_, whole_,     {},         {}};
         if (whole_) {
-            c.pixels = pending_;
+            c.pixels = changes_.take(pending_.size());
+            std::copy(pending_.begin(), pending_.end(), c.pixels.begin());
         } else {
             std::size_t bytes = 0, rows = 0;
             for (const Span& d : dirty_)
@@ -593,7 +595,7 @@ private:
                     ++rows;
                 }
             c.rows.resize(3 * rows);
-            c.pixels.resize(bytes);
+            c.pixels = changes_.take(bytes);
             int* at = c.rows.data();
             uint8_t* out = c.pixels.data();
             for (int y = 0; y < pending_h_; ++y) {
@@ -609,7 +611,10 @@ private:
         }
         std::fill(dirty_.begin(), dirty_.end(), Span{});
         whole_ = false;
-        maker_.run([this, c = std::move(c)] { film_.add(c); });
+        maker_.run([this, c = std::move(c)]() mutable {
+            film_.add(c);
+            changes_.give(std::move(c.pixels));
+        });
     }
 
     bool write(const std::vector<uint8_t>& bytes)
@@ -648,9 +653,10 @@ private:
     std::vector<Span> dirty_;
     bool whole_ = true;
 
-    Film film_;
+    Buffers changes_;  // for the pixels of what changed, on their way to the film
+    alignas(64) Film film_;
     // The film's own thread: it makes the frames in order, beside the run.
-    Workers maker_{"vantrel-film", 1, 64};
+    alignas(64) Workers maker_{"vantrel-film", 1, 64};
 };
 
 }  // namespace
