@@ -45,7 +45,9 @@ EM_JS(int, canvas_open, (), {
         aspect: [4, 3],    // the shape it is shown at
         reads: false,      // the program reads the pointer: the mouse and touches are that
         presented: 0,      // pictures handed over
+        presentedAt: 0,    // when the last was, by performance.now()
         drawn: 0,          // and shown
+        drawnAt: 0,        // when the last was
         waits: 0,          // waits for a key begun
         waitTimes: [],     // and when, by performance.now()
         presentedAtWait: [],  // pictures handed over when each began
@@ -112,6 +114,7 @@ EM_JS(int, canvas_open, (), {
             state.pointer = null;
             fit();
             state.drawn = state.presented;
+            state.drawnAt = performance.now();
         }
     };
     state.draw = () => {
@@ -320,6 +323,7 @@ EM_JS(void, canvas_present, (const uint8_t* pixels, int width, int height, int a
         state.screen.classList.toggle('pointer', state.reads);
     }
     state.presented++;
+    state.presentedAt = performance.now();
     state.draw();
 });
 
