@@ -62,12 +62,7 @@ F read_back(uint64_t m, int e)
         return std::strtod(s, nullptr);
 }
 
-// v to 17 digits, as printf rounds it: m17 × 10^e17.
-struct Seventeen {
-    uint64_t m17;
-    int e17;
-};
-
+// v to p digits, as printf rounds it.
 Digits printf_digits(double v, int p)
 {
     char s[48];
@@ -82,12 +77,12 @@ Digits printf_digits(double v, int p)
 
 // v rounded to p digits, as printf would: from its 17 digits, unless those
 // end in a 5 and zeros just where it is cut, where they cannot tell.
-Digits rounded(double v, const Seventeen& all, int p)
+Digits rounded(double v, const Digits& all, int p)
 {
     const uint64_t cut = power_of_ten(17 - p), half = cut / 2;
-    uint64_t m = all.m17 / cut;
-    const uint64_t rest = all.m17 % cut;
-    int e = all.e17 + 17 - p;
+    uint64_t m = all.m / cut;
+    const uint64_t rest = all.m % cut;
+    int e = all.e + 17 - p;
     if (p < 17 && rest == half)
         return printf_digits(v, p);
     if (p < 17 && rest > half && ++m == power_of_ten(p)) {
@@ -102,7 +97,7 @@ Digits rounded(double v, const Seventeen& all, int p)
 // that read back as v reach only half as far below it as above it, and the
 // nearest may miss them while the next one the other way does not.
 template <class F>
-bool digits_of(F v, const Seventeen& all, int p, Digits& out)
+bool digits_of(F v, const Digits& all, int p, Digits& out)
 {
     Digits d = rounded(double(v), all, p);
     const F back = read_back<F>(d.m, d.e);
@@ -132,8 +127,7 @@ template <class F>
 char* write_positive(char* at, F v)
 {
     constexpr int enough = sizeof(F) == sizeof(float) ? 9 : 17;
-    const Digits d17 = printf_digits(double(v), 17);
-    const Seventeen all{d17.m, d17.e};
+    const Digits all = printf_digits(double(v), 17);
     int low = 1, high = enough;
     Digits best{};
     digits_of(v, all, enough, best);
@@ -203,7 +197,7 @@ char* shortest_by_printf(char* at, float v) { return write(at, v); }
 char* shortest_by_printf(char* at, double v) { return write(at, v); }
 
 #if defined(__cpp_lib_to_chars)
-// The standard library's is some fifty times as fast.
+// The standard library's is about ten times as fast (bench/decimal_bench).
 char* shortest(char* at, float v) { return std::to_chars(at, at + most_chars, v).ptr; }
 char* shortest(char* at, double v) { return std::to_chars(at, at + most_chars, v).ptr; }
 #else

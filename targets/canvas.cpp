@@ -194,12 +194,12 @@ EM_JS(int, canvas_open, (), {
             send('key', ' ', 0);
     });
 
-    // The pointer in the picture's pixels.
-    const at = (e) => {
+    // A point of the page in the picture's pixels.
+    const to_picture = (x, y) => {
         const r = screen.getBoundingClientRect();
-        return [Math.floor((e.clientX - r.left) * state.width / r.width),
-                Math.floor((e.clientY - r.top) * state.height / r.height)];
+        return [Math.floor((x - r.left) * state.width / r.width), Math.floor((y - r.top) * state.height / r.height)];
     };
+    const at = (e) => to_picture(e.clientX, e.clientY);
     const point = (p, buttons) => send('pointer', "", 0, p[0], p[1], buttons);
     let last = [0, 0];  // where the pointer was last, for the wheel
 
@@ -211,8 +211,9 @@ EM_JS(int, canvas_open, (), {
     const fingers = new Map();  // pointerId: [clientX, clientY]
     let finger = null;          // the one finger that drags: {id, from, pressed}
     let pinch = null;           // the distance a pinch counts its steps from
+    const two = () => [...fingers.values()].slice(0, 2);
     const spread = () => {
-        const [a, b] = [...fingers.values()];
+        const [a, b] = two();
         return Math.hypot(a[0] - b[0], a[1] - b[1]);
     };
     const step = Math.log(1.1);
@@ -246,6 +247,8 @@ EM_JS(int, canvas_open, (), {
             const steps = Math.trunc(Math.log(spread() / pinch) / step);
             if (steps !== 0) {
                 pinch *= Math.pow(1.1, steps);
+                const [a, b] = two();
+                last = to_picture((a[0] + b[0]) / 2, (a[1] + b[1]) / 2);
                 send('wheel', "", 0, last[0], last[1], 0, steps);
             }
         } else if (finger && finger.id === e.pointerId) {
@@ -281,18 +284,18 @@ EM_JS(int, canvas_open, (), {
 
     // The wheel: a step a notch (an event of a mouse's wheel, or of a few
     // lines), a touchpad's small scrolls summed up to steps, and its pinch
-    // (a wheel with Ctrl, by which the browser would zoom the page) counted
-    // as a pinch of fingers is. Up or away from the user is nearer.
+    // (small scrolls with Ctrl, by which the browser would zoom the page)
+    // counted as a pinch of fingers is. Up or away from the user is nearer.
     let rolled = 0;
     screen.addEventListener('wheel', (e) => {
         if (!state.reads)
             return;
         e.preventDefault();
         const px = e.deltaY * [1, 40, 800][e.deltaMode];
-        if (e.ctrlKey)
-            rolled -= px / 100 / step;  // the browser zooms by e^(-deltaY / 100)
-        else if (Math.abs(px) >= 40)
+        if (Math.abs(px) >= 40)
             rolled = -Math.sign(px) * Math.max(1, Math.round(Math.abs(px) / 120));
+        else if (e.ctrlKey)
+            rolled -= px / 100 / step;  // the browser zooms by e^(-deltaY / 100)
         else
             rolled -= px / 100;
         const steps = Math.trunc(rolled);

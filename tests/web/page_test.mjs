@@ -233,6 +233,19 @@ async function explore(browser, port, errors) {
     await page.mouse.wheel({ deltaY: -100 });
     await settled('a wheel step shows its picture', before);
     await same('a step of the wheel', 'PgUp');
+    // A touchpad: four small scrolls make a step; its pinch, small scrolls
+    // with Ctrl, a step for each tenth it spreads (the browser's zoom by
+    // e^(-deltaY / 100)).
+    before = await presented();
+    for (let i = 0; i < 4; i++)
+        await page.mouse.wheel({ deltaY: -25 });
+    await settled('four small scrolls show their picture', before);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel({ deltaY: -10 });
+    await page.keyboard.up('Control');
+    await settled('a touchpad\'s pinch shows its picture', before + 1);
+    keys.push('PgUp');
+    await same('four small scrolls and a touchpad\'s pinch', 'PgUp');
 
     const touch = (type, points) => session.send('Input.dispatchTouchEvent', {
         type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
