@@ -247,13 +247,23 @@ std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> co
                           const std::deque<Frame>& frames)
 {
     constexpr int longest = 65535;  // what a frame's delay holds
+    // A frame of one transparent pixel: it only carries time.
+    static constexpr uint8_t nothing[] = {2, 2, 0x44, 0x01, 0};  // clear, 0, end
     // The table holds every colour and every transparent number the frames use.
     std::size_t entries = std::max<std::size_t>(colours.size(), 2);
     for (const Frame& f : frames)
         entries = std::max(entries, std::size_t(f.transparent + 1));
     const int global_bits = table_bits(entries);
 
-    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    // Its size, reserved at once: a film is most of a megabyte, made at the
+    // end of the run, which waits for it.
+    std::size_t size = 6 + 7 + 3 * (std::size_t(1) << global_bits) + 19 + 1;
+    for (const Frame& f : frames)
+        size += (8 + 10) * std::size_t(1 + std::max<int64_t>(f.delay - 1, 0) / longest) + f.data.size() +
+                sizeof nothing * std::size_t(std::max<int64_t>(f.delay - 1, 0) / longest);
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), {'G', 'I', 'F', '8', '9', 'a'});
     put16(out, width);
     put16(out, height);
     out.push_back(uint8_t(0x80 | (global_bits - 1) << 4 | (global_bits - 1)));
@@ -278,8 +288,6 @@ std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> co
         put16(out, h);
         out.push_back(0);  // the film's one table, not interlaced
     };
-    // A frame of one transparent pixel: it only carries time.
-    static constexpr uint8_t nothing[] = {2, 2, 0x44, 0x01, 0};  // clear, 0, end
     for (const Frame& f : frames) {
         control(std::min<int64_t>(f.delay, longest), f.transparent);
         descriptor(f.left, f.top, f.width, f.height);

@@ -23,10 +23,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -41,141 +37,14 @@
 
 #include "outputs/gif.h"
 #include "outputs/place.h"
+#include "outputs/rows.h"
 #include "outputs/workers.h"
 
 namespace {
 constexpr int64_t shortest = 2;    // hundredths
 constexpr int64_t farewell = 100;  // the last picture stays a second
 
-// The columns of one row that changed, inclusive; empty when right < left.
-struct Span {
-    int left = INT_MAX, right = -1;
-    bool empty() const { return right < left; }
-    void add(int l, int r)
-    {
-        left = std::min(left, l);
-        right = std::max(right, r);
-    }
-};
-
-uint64_t load8(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// How many bits of `v` are set.
-int ones(uint64_t v)
-{
-    v -= (v >> 1) & 0x5555555555555555ull;
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return int((v * 0x0101010101010101ull) >> 56);
-}
-
-// How many bytes of `v` are not zero.
-int nonzero_bytes(uint64_t v)
-{
-    v |= v >> 4;
-    v |= v >> 2;
-    v |= v >> 1;
-    return int(((v & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56);
-}
-
-// The first and the last place where rows `a` and `b` of `n` pixels differ,
-// or nothing when they are the same. Every picture of the run passes here,
-// row by row: sixteen or thirty-two pixels at a time where the processor can.
-#if defined(__x86_64__)
-#define DIFFERING32(a, b)                                                                               \
-    (~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), \
-                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b))))))
-
-__attribute__((target("avx2"))) std::optional<Span> difference_avx2(const uint8_t* a, const uint8_t* b, int n)
-{
-    int l = 0;
-    // Most rows are equal: sixty-four pixels a step until they are not.
-    for (; l + 64 <= n; l += 64) {
-        const auto* p = reinterpret_cast<const __m256i*>(a + l);
-        const auto* q = reinterpret_cast<const __m256i*>(b + l);
-        const __m256i d = _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(q)),
-                                          _mm256_xor_si256(_mm256_loadu_si256(p + 1), _mm256_loadu_si256(q + 1)));
-        if (!_mm256_testz_si256(d, d))
-            break;
-    }
-    for (; l + 32 <= n; l += 32)
-        if (const unsigned m = DIFFERING32(a + l, b + l)) {
-            l += std::countr_zero(m);
-            break;
-        }
-    while (l < n && a[l] == b[l])
-        ++l;
-    if (l >= n)
-        return std::nullopt;
-    int r = n - 1;
-    for (; r - 31 > l; r -= 32)
-        if (const unsigned m = DIFFERING32(a + r - 31, b + r - 31)) {
-            r -= std::countl_zero(m);
-            return Span{l, r};
-        }
-    while (a[r] == b[r])
-        --r;
-    return Span{l, r};
-}
-#undef DIFFERING32
-
-std::optional<Span> difference_sse2(const uint8_t* a, const uint8_t* b, int n)
-{
-    auto mask = [&](int x) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(va, vb))) & 0xffffu;
-    };
-    int l = 0;
-    for (; l + 16 <= n; l += 16)
-        if (const unsigned m = mask(l)) {
-            l += std::countr_zero(m);
-            break;
-        }
-    while (l < n && a[l] == b[l])
-        ++l;
-    if (l >= n)
-        return std::nullopt;
-    int r = n - 1;
-    for (; r - 15 > l; r -= 16)
-        if (const unsigned m = mask(r - 15)) {
-            r -= std::countl_zero(m) - 16;
-            return Span{l, r};
-        }
-    while (a[r] == b[r])
-        --r;
-    return Span{l, r};
-}
-
-const bool has_avx2 = __builtin_cpu_supports("avx2");
-
-std::optional<Span> difference(const uint8_t* a, const uint8_t* b, int n)
-{
-    return has_avx2 ? difference_avx2(a, b, n) : difference_sse2(a, b, n);
-}
-#else
-std::optional<Span> difference(const uint8_t* a, const uint8_t* b, int n)
-{
-    int l = 0;
-    while (l + 8 <= n && load8(a + l) == load8(b + l))
-        l += 8;
-    while (l < n && a[l] == b[l])
-        ++l;
-    if (l == n)
-        return std::nullopt;
-    int r = n - 1;
-    while (r - 7 > l && load8(a + r - 7) == load8(b + r - 7))
-        r -= 8;
-    while (a[r] == b[r])
-        --r;
-    return Span{l, r};
-}
-#endif
+using rows::difference;
 
 // One mode's colours as the film numbers them, and how its pictures become
 // the film's: resampled to 4:3, or copied.
@@ -212,7 +81,7 @@ public:
     explicit Film(aspect::Aspect aspect) : aspect_(aspect) {}
 
     void add(const Change& c);
-    // The finished file; call once the coders are done.
+    // The finished file, once the coders are done; empty when they failed.
     std::vector<uint8_t> file();
     Workers& coders() { return coders_; }
 
@@ -222,18 +91,9 @@ private:
     void repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted);
     void mark_changes(const aspect::Scaler& scaler, bool whole);
     void changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted);
-    // What a frame's rectangle holds when the pixels that stay are
-    // transparent: the stretches of its rows that changed, the rest "as it was".
-    struct SeeThrough {
-        int width, height, transparent;
-        std::vector<int> rows;        // row, left, length: from the rectangle's corner
-        std::vector<uint8_t> values;  // the stretches' pixels, one after another
-        void draw(uint8_t* pixels) const;
-    };
+    std::vector<uint8_t> copy(int left, int top, int w, int h);
     void code(std::vector<uint8_t> pixels, int w, int h);
-    void mark_edges(int sy, int from, int to);
-    long edges_within(int top, int bottom, int left, int right) const;
-    static long edges_in(const uint8_t* row, int from, int to);
+    static int see_through(std::vector<uint8_t>& was, const std::vector<uint8_t>& now, int w, int h, int transparent);
     static int highest(const uint8_t* pixels, std::size_t n);
 
     aspect::Aspect aspect_;
@@ -253,10 +113,6 @@ private:
     bool painted_ = false, canvas_text_ = false;
     int painted_w_ = 0, painted_h_ = 0;
     int out_w_ = 0, out_h_ = 0, left_ = 0, top_ = 0;  // the picture's place on the screen
-    // Per row of the canvas, a bit for each pixel that differs from the next:
-    // how often the colour changes along a stretch of row, at a glance.
-    std::vector<uint8_t> edges_;
-    std::size_t edge_bytes_ = 0;       // per row
     std::vector<uint8_t> fresh_;       // the new screen where it may have changed
     std::vector<Span> screen_dirty_;   // where it may have
     std::vector<Span> changed_;        // where it did
@@ -314,8 +170,6 @@ void Film::choose_screen(const Change& c)
     // Eight bytes to spare: rows are read eight pixels at a time.
     canvas_.assign(std::size_t(screen_w_) * std::size_t(screen_h_) + 8, 0);
     fresh_ = canvas_;
-    edge_bytes_ = std::size_t(screen_w_ + 63) / 64 * 8;
-    edges_.assign(edge_bytes_ * std::size_t(screen_h_), 0);
     screen_dirty_.assign(std::size_t(screen_h_), {});
     changed_.assign(std::size_t(screen_h_), {});
 }
@@ -356,8 +210,6 @@ void Film::repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
         const int l = std::max(0, -left_), r = std::min(out_w_, screen_w_ - left_) - 1;
         scaler.scale_span(p, y, l, r, &canvas_[std::size_t(sy) * std::size_t(screen_w_) + std::size_t(left_ + l)]);
     }
-    for (int sy = 0; sy < screen_h_; ++sy)
-        mark_edges(sy, 0, screen_w_ - 1);
     std::fill(dirty_.begin(), dirty_.end(), Span{});
     painted_ = true;
     canvas_text_ = source_text_;
@@ -419,83 +271,67 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
         return;
     }
     const int w = right - left + 1, h = bottom - top + 1;
-    // Transparent where nothing changed: one past the colours numbered,
-    // so that no change can be taken for it. Only the stretches of rows
-    // that changed are made here; a coder fills in the rest.
-    const int colours = int(scaler.colours().size());
-    SeeThrough see{w, h, colours < 256 ? colours : -1, {}, {}};
-    long see_through_edges = 0;
-    if (see.transparent >= 0) {
-        std::size_t n = 0, rows = 0;
-        for (int sy = top; sy <= bottom; ++sy)
-            if (const Span s = changed_[std::size_t(sy)]; !s.empty()) {
-                n += std::size_t(s.right - s.left + 1);
-                ++rows;
-            }
-        see.values.resize(n + 8);
-        see.rows.reserve(3 * rows);
-        uint8_t* v = see.values.data();
-        for (int sy = top; sy <= bottom; ++sy) {
-            const Span s = changed_[std::size_t(sy)];
-            if (s.empty())
-                continue;
-            const uint8_t* now = &fresh_[std::size_t(sy) * stride];
-            const uint8_t* was = &canvas_[std::size_t(sy) * stride];
-            const int length = s.right - s.left + 1;
-            for (int x = s.left; x <= s.right; ++x)
-                v[x - s.left] = now[x] != was[x] ? now[x] : uint8_t(see.transparent);
-            // The stretch starts and ends with a change; around it, "as it was".
-            see_through_edges += edges_in(v, 0, length - 1) + (s.left > left) + (s.right < right);
-            see.rows.insert(see.rows.end(), {sy - top, s.left - left, length});
-            v += length;
-        }
-    }
+    // The rectangle as it was and as it is now; of these, a coder makes the
+    // frame's pixels.
+    std::vector<uint8_t> was = copy(left, top, w, h);
     for (int sy = top; sy <= bottom; ++sy) {
         const Span s = changed_[std::size_t(sy)];
-        if (s.empty())
-            continue;
-        std::memcpy(&canvas_[std::size_t(sy) * stride + std::size_t(s.left)],
-                    &fresh_[std::size_t(sy) * stride + std::size_t(s.left)], std::size_t(s.right - s.left + 1));
-        mark_edges(sy, s.left - 1, s.right);
+        if (!s.empty())
+            std::memcpy(&canvas_[std::size_t(sy) * stride + std::size_t(s.left)],
+                        &fresh_[std::size_t(sy) * stride + std::size_t(s.left)], std::size_t(s.right - s.left + 1));
     }
-
-    // Of the two ways, the one with fewer changes of colour along the rows
-    // codes smaller, all but always: LZW's codes go mostly to them.
+    std::vector<uint8_t> now = copy(left, top, w, h);
+    // Transparent where nothing changed: one past the colours numbered,
+    // so that no change can be taken for it.
+    const int colours = int(scaler.colours().size());
+    const int transparent = colours < 256 ? colours : -1;
     frames_.push_back({left, top, w, h, lasted, -1, {}});
-    if (see.transparent >= 0 && see_through_edges < edges_within(top, bottom, left, right)) {
-        frames_.back().transparent = see.transparent;
-        std::vector<uint8_t>* out = &frames_.back().data;  // stays put: the frames are a deque
-        if (source_text_) {
-            std::vector<uint8_t> pixels = buffers_.take(std::size_t(w) * std::size_t(h));
-            see.draw(pixels.data());
-            later_.push_back({frames_.size() - 1, std::move(pixels), w, h});
-            return;
-        }
-        coders_.run([this, see = std::move(see), out] {
-            std::vector<uint8_t> pixels = buffers_.take(std::size_t(see.width) * std::size_t(see.height));
-            see.draw(pixels.data());
-            thread_local gif::Lzw lzw;
-            lzw.encode({pixels.data(), see.width, see.height, see.width}, gif::code_size(see.transparent + 1), *out);
-            buffers_.give(std::move(pixels));
-        });
+    gif::Frame* frame = &frames_.back();  // stays put: the frames are a deque
+    if (source_text_) {
+        frame->transparent = see_through(was, now, w, h, transparent);
+        later_.push_back({frames_.size() - 1, frame->transparent >= 0 ? std::move(was) : std::move(now), w, h});
         return;
     }
-    std::vector<uint8_t> whole = buffers_.take(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&whole[std::size_t(y) * std::size_t(w)], &canvas_[std::size_t(top + y) * stride + std::size_t(left)],
-                    std::size_t(w));
-    code(std::move(whole), w, h);
+    coders_.run([this, was = std::move(was), now = std::move(now), w, h, transparent, frame]() mutable {
+        frame->transparent = see_through(was, now, w, h, transparent);
+        const std::vector<uint8_t>& pixels = frame->transparent >= 0 ? was : now;
+        const int symbols = frame->transparent >= 0 ? frame->transparent + 1
+                                                    : highest(pixels.data(), std::size_t(w) * std::size_t(h)) + 1;
+        thread_local gif::Lzw lzw;
+        lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), frame->data);
+        buffers_.give(std::move(was));
+        buffers_.give(std::move(now));
+    });
 }
 
-void Film::SeeThrough::draw(uint8_t* pixels) const
+// `w` × `h` pixels of the canvas from (left, top) on.
+std::vector<uint8_t> Film::copy(int left, int top, int w, int h)
 {
-    std::memset(pixels, transparent, std::size_t(width) * std::size_t(height));
-    const uint8_t* v = values.data();
-    for (std::size_t i = 0; i + 2 < rows.size(); i += 3) {
-        std::memcpy(pixels + std::size_t(rows[i]) * std::size_t(width) + std::size_t(rows[i + 1]), v,
-                    std::size_t(rows[i + 2]));
-        v += rows[i + 2];
+    std::vector<uint8_t> r = buffers_.take(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&r[std::size_t(y) * std::size_t(w)],
+                    &canvas_[std::size_t(top + y) * std::size_t(screen_w_) + std::size_t(left)], std::size_t(w));
+    return r;
+}
+
+// Of the two ways to write a rectangle that changed, all of it as it is now,
+// or only the pixels that changed with the rest transparent, the one with
+// fewer changes of colour along the rows codes smaller, all but always:
+// LZW's codes go mostly to them. Returns the transparent number when that
+// way is shorter, `was` then holding its pixels; else -1.
+int Film::see_through(std::vector<uint8_t>& was, const std::vector<uint8_t>& now, int w, int h, int transparent)
+{
+    if (transparent < 0)
+        return -1;
+    long opaque = 0, seen_through = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* n = &now[std::size_t(y) * std::size_t(w)];
+        uint8_t* row = &was[std::size_t(y) * std::size_t(w)];
+        opaque += rows::edges(n, 0, w - 1);
+        rows::see_through(n, row, w, uint8_t(transparent), row);
+        seen_through += rows::edges(row, 0, w - 1);
     }
+    return seen_through < opaque ? transparent : -1;
 }
 
 // The last frame's pixels as they are, coded on a coder's thread. The text
@@ -514,61 +350,6 @@ void Film::code(std::vector<uint8_t> pixels, int w, int h)
         lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), *out);
         buffers_.give(std::move(pixels));
     });
-}
-
-// How often the colour changes between pixels `from` and `to` of a row.
-long Film::edges_in(const uint8_t* row, int from, int to)
-{
-    long n = 0;
-    int x = from;
-    for (; x + 8 <= to; x += 8)
-        n += nonzero_bytes(load8(row + x) ^ load8(row + x + 1));
-    for (; x < to; ++x)
-        n += row[x] != row[x + 1];
-    return n;
-}
-
-// The edges of row `sy` from pixel `from` to `to`, afresh from the canvas.
-void Film::mark_edges(int sy, int from, int to)
-{
-    from = std::max(from, 0) & ~7;
-    to = std::min(to, screen_w_ - 2);
-    const uint8_t* row = &canvas_[std::size_t(sy) * std::size_t(screen_w_)];
-    uint8_t* bits = &edges_[std::size_t(sy) * edge_bytes_];
-    for (int x = from; x <= to; x += 8) {
-        uint64_t v = load8(row + x) ^ load8(row + x + 1);
-        v |= v >> 4;
-        v |= v >> 2;
-        v |= v >> 1;
-        // Bit 0 of each byte, gathered into one byte.
-        uint8_t b = uint8_t((v & 0x0101010101010101ull) * 0x0102040810204080ull >> 56);
-        if (x + 8 > screen_w_ - 1)
-            b &= uint8_t((1u << (screen_w_ - 1 - x)) - 1);  // no edge past the row's last pixel
-        bits[x / 8] = b;
-    }
-}
-
-// The edges of the canvas in rows `top` to `bottom`, between pixels `left` and `right`.
-long Film::edges_within(int top, int bottom, int left, int right) const
-{
-    if (right <= left)
-        return 0;
-    // Bits `left` to `right - 1` of each row, eight bytes at a time.
-    const int first = left / 64, last = (right - 1) / 64;
-    const uint64_t head = ~0ull << (left % 64), tail = ~0ull >> (63 - (right - 1) % 64);
-    long n = 0;
-    for (int sy = top; sy <= bottom; ++sy) {
-        const uint8_t* bits = &edges_[std::size_t(sy) * edge_bytes_];
-        for (int k = first; k <= last; ++k) {
-            uint64_t v = load8(bits + 8 * k);
-            if (k == first)
-                v &= head;
-            if (k == last)
-                v &= tail;
-            n += ones(v);
-        }
-    }
-    return n;
 }
 
 int Film::highest(const uint8_t* pixels, std::size_t n)
@@ -597,23 +378,36 @@ std::vector<uint8_t> Film::file()
             number[i] = 0;  // past 256 colours: cannot happen with a text screen of two colours
         }
     }
-    gif::Lzw lzw;
-    for (Later& l : later_) {
-        gif::Frame& f = frames_[l.frame];
-        const std::size_t n = std::size_t(l.width) * std::size_t(l.height);
-        // The lowest number the frame's own pixels leave free stands for "as it was".
-        std::array<bool, 257> used{};
-        for (std::size_t i = 0; i < n; ++i)
-            if (int(l.pixels[i]) != f.transparent)
-                used[number[l.pixels[i]]] = true;
-        const int free = int(std::find(used.begin(), used.end(), false) - used.begin());
-        for (std::size_t i = 0; i < n; ++i)
-            l.pixels[i] = int(l.pixels[i]) == f.transparent ? uint8_t(free) : number[l.pixels[i]];
-        if (f.transparent >= 0)
-            f.transparent = free;
-        lzw.encode({l.pixels.data(), l.width, l.height, l.width}, gif::code_size(highest(l.pixels.data(), n) + 1), f.data);
-    }
+    // Each frame on a coder: the end of the run waits for them.
+    for (Later& l : later_)
+        coders_.run([this, &l, number] {
+            gif::Frame& f = frames_[l.frame];
+            const std::size_t n = std::size_t(l.width) * std::size_t(l.height);
+            std::array<std::size_t, 256> count{};
+            for (std::size_t i = 0; i < n; ++i)
+                ++count[l.pixels[i]];
+            // The lowest number the frame's own pixels leave free stands for "as it was".
+            std::array<bool, 257> used{};
+            for (int v = 0; v < 256; ++v)
+                if (count[std::size_t(v)] && v != f.transparent)
+                    used[number[std::size_t(v)]] = true;
+            const int free = int(std::find(used.begin(), used.end(), false) - used.begin());
+            std::array<uint8_t, 256> to = number;
+            if (f.transparent >= 0) {
+                to[std::size_t(f.transparent)] = uint8_t(free);
+                f.transparent = free;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                l.pixels[i] = to[l.pixels[i]];
+            thread_local gif::Lzw lzw;
+            lzw.encode({l.pixels.data(), l.width, l.height, l.width}, gif::code_size(highest(l.pixels.data(), n) + 1),
+                       f.data);
+        });
+    coders_.wait();
     later_.clear();
+    if (!coders_.failure().empty())
+        return {};
+    gif::Lzw lzw;
     if (frames_.empty()) {
         // A film of nothing: one black screen.
         screen_w_ = aspect_ == aspect::Aspect::monitor ? aspect::width : raster::width;
@@ -679,12 +473,16 @@ public:
         if (started_)
             settle(at(refresh) - written_ + farewell);
         maker_.wait();
-        film_.coders().wait();
         bool written = false;
+        std::vector<uint8_t> film;
+        if (maker_.failure().empty())
+            film = film_.file();  // which waits for the coders
+        else
+            film_.coders().wait();
         if (std::string why = maker_.failure() + film_.coders().failure(); !why.empty())
             failure_ = why == std::bad_alloc().what() ? "out of memory" : why;
         else
-            written = write(film_.file());
+            written = write(film);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && failure_.empty())
@@ -727,15 +525,24 @@ private:
                p.aspect_height == pending_shape_h_ && p.text == pending_text_ && *p.palette == pending_palette_;
     }
 
+    // The columns of row `y` of `p` that may differ from the pending picture.
+    static Span may_differ(const Picture& p, int y)
+    {
+        return p.changed ? p.changed[y] : Span{0, p.width - 1};
+    }
+
     // The first row at which `p` differs from the pending picture, or -1.
     int first_difference(const Picture& p) const
     {
         if (!same_kind(p))
             return 0;
         const std::size_t w = std::size_t(p.width);
-        for (int y = 0; y < p.height; ++y)
-            if (std::memcmp(p.pixels + std::size_t(y) * w, pending_.data() + std::size_t(y) * w, w) != 0)
+        for (int y = 0; y < p.height; ++y) {
+            const Span s = may_differ(p, y);
+            const std::size_t at = std::size_t(y) * w + std::size_t(s.left);
+            if (!s.empty() && std::memcmp(p.pixels + at, pending_.data() + at, std::size_t(s.right - s.left + 1)) != 0)
                 return y;
+        }
         return -1;
     }
 
@@ -757,11 +564,14 @@ private:
             return;
         }
         for (int y = from; y < p.height; ++y) {
-            const uint8_t* in = p.pixels + std::size_t(y) * w;
-            uint8_t* row = pending_.data() + std::size_t(y) * w;
-            if (const auto d = difference(in, row, p.width)) {
+            const Span s = may_differ(p, y);
+            if (s.empty())
+                continue;
+            const uint8_t* in = p.pixels + std::size_t(y) * w + std::size_t(s.left);
+            uint8_t* row = pending_.data() + std::size_t(y) * w + std::size_t(s.left);
+            if (const auto d = difference(in, row, s.right - s.left + 1)) {
                 std::memcpy(row + d->left, in + d->left, std::size_t(d->right - d->left + 1));
-                dirty_[std::size_t(y)].add(d->left, d->right);
+                dirty_[std::size_t(y)].add(s.left + d->left, s.left + d->right);
             }
         }
     }

@@ -101,7 +101,10 @@ std::vector<unsigned char> Buffers::take(std::size_t size)
             spare_.pop_back();
         }
     }
-    b.resize(size + 8);
+    // Never shrunk: a buffer handed round keeps its largest size, and is
+    // not cleared again each time it grows back to it.
+    if (b.size() < size + 8)
+        b.resize(size + 8);
     return b;
 }
 

@@ -49,7 +49,8 @@ private:
 // does not cost a fresh allocation (and the pages the system maps for it).
 class Buffers {
 public:
-    // At least `size` bytes, and eight to spare.
+    // At least `size` bytes, and eight to spare (maybe more: read no more
+    // than that into the size).
     std::vector<unsigned char> take(std::size_t size);
     void give(std::vector<unsigned char> b);
 

@@ -75,7 +75,7 @@ void moveto(int16_t x, int16_t y)
 void lineto(int16_t x, int16_t y)
 {
     Machine& m = graphics_call("lineto", x, y);
-    raster::line(m.drawing_page(), m.cx, m.cy, x, y, m.colour);
+    raster::line(m.drawing_line(m.cx, m.cy, x, y), m.cx, m.cy, x, y, m.colour);
     m.cx = x;
     m.cy = y;
 }
@@ -83,19 +83,20 @@ void lineto(int16_t x, int16_t y)
 void putpixel(int16_t x, int16_t y, int color)
 {
     Machine& m = graphics_call("putpixel", x, y, color);
-    raster::plot(m.drawing_page(), x, y, uint8_t(color & 15));
+    raster::plot(m.drawing_pixel(x, y), x, y, uint8_t(color & 15));
 }
 
 void circle(int16_t x, int16_t y, int16_t radius)
 {
     Machine& m = graphics_call("circle", x, y, radius);
-    raster::ellipse(m.drawing_page(), x, y, radius, vertical_radius(radius), m.colour);
+    const int16_t ry = vertical_radius(radius);
+    raster::ellipse(m.drawing_rect(x - radius, y - ry, x + radius, y + ry), x, y, radius, ry, m.colour);
 }
 
 void bar(int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
     Machine& m = graphics_call("bar", left, top, right, bottom);
-    raster::fill(m.drawing_page(), left, top, right, bottom, m.fill_colour);
+    raster::fill(m.drawing_fill(left, top, right, bottom, m.fill_colour), left, top, right, bottom, m.fill_colour);
 }
 
 }  // namespace pc

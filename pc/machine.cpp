@@ -37,6 +37,7 @@ Machine::Machine(Setup setup)
     }
     pc::points_traced = !point_keepers_.empty();
     tracing_ = !callers_.empty();
+    keeps_damage_ = !setup_.sinks.empty();
     pacer_.start();
     press_due_keys();
 }
@@ -51,6 +52,8 @@ bool Machine::open_graphics()
         return false;
     for (auto& p : pages)
         p.fill(0);
+    for (Damage& d : damage_)
+        d.cleared();
     graphics = true;
     opened_ = true;
     panel_open = false;
@@ -130,8 +133,38 @@ void Machine::present()
 
 void Machine::keep(const Picture& shown)
 {
+    if (setup_.sinks.empty())
+        return;
+    Picture p = shown;
+    p.changed = changes_since_kept();
     for (const auto& sink : setup_.sinks)
-        sink->frame(shown, clock_.refresh());
+        sink->frame(p, clock_.refresh());
+    if (kept_page_ >= 0)
+        damage_[std::size_t(kept_page_)].shown();
+}
+
+// Where the shown page may differ from the picture the outputs were handed
+// before it, when both are graphics pages: what changed on it since it was
+// last handed, or, after the other page, where either may be other than black.
+const Span* Machine::changes_since_kept()
+{
+    const int was = kept_page_;
+    kept_page_ = graphics && !panel_open ? visual : -1;
+    if (kept_page_ < 0)
+        return nullptr;
+    const Damage& now = damage_[std::size_t(visual)];
+    const Span* changed = nullptr;
+    if (was == visual) {
+        changed = now.touched().data();
+    } else if (was >= 0) {
+        for (std::size_t y = 0; y < hint_.size(); ++y) {
+            hint_[y] = now.ink()[y];
+            hint_[y].add(kept_ink_[y]);
+        }
+        changed = hint_.data();
+    }
+    kept_ink_ = now.ink();
+    return changed;
 }
 
 void Machine::trace(std::string_view name, std::initializer_list<int> args)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/damage.h"
 #include "pc/keyboard.h"
 #include "pc/raster.h"
 #include "pc/textscreen.h"
@@ -79,11 +80,38 @@ public:
     raster::Page panel{};
     bool panel_open = false;
 
+    // The active page, to draw a pixel, a line or a filled rectangle on, or
+    // anything else (which may change all of it). What may change is kept
+    // for the outputs, which then compare only that much of each picture.
+    raster::Page& drawing_pixel(int x, int y)
+    {
+        if (keeps_damage_)
+            damage_[std::size_t(active)].pixel(x, y);
+        return page_to_draw();
+    }
+    raster::Page& drawing_line(int x0, int y0, int x1, int y1)
+    {
+        if (keeps_damage_)
+            damage_[std::size_t(active)].line(x0, y0, x1, y1);
+        return page_to_draw();
+    }
+    raster::Page& drawing_rect(int left, int top, int right, int bottom)
+    {
+        if (keeps_damage_)
+            damage_[std::size_t(active)].rect(left, top, right, bottom);
+        return page_to_draw();
+    }
+    raster::Page& drawing_fill(int left, int top, int right, int bottom, uint8_t colour)
+    {
+        if (keeps_damage_)
+            damage_[std::size_t(active)].fill(left, top, right, bottom, colour);
+        return page_to_draw();
+    }
     raster::Page& drawing_page()
     {
-        if (active == visual)
-            changed_ = true;
-        return pages[std::size_t(active)];
+        if (keeps_damage_)
+            damage_[std::size_t(active)].anything();
+        return page_to_draw();
     }
     raster::Page& drawing_panel()
     {
@@ -164,6 +192,13 @@ public:
     static constexpr int blink_refreshes = 16;
 
 private:
+    raster::Page& page_to_draw()
+    {
+        if (active == visual)
+            changed_ = true;
+        return pages[std::size_t(active)];
+    }
+    const Span* changes_since_kept();
     [[noreturn, gnu::cold]] void graphics_not_open();
     Picture picture();
     void keep_pointer(const Event& e);
@@ -186,6 +221,12 @@ private:
     std::vector<Sink*> callers_;
     std::vector<Sink*> point_keepers_;
     bool tracing_ = false;
+    // Where each page may have changed, and the ink of the page the outputs
+    // were handed last (-1: they were not handed a page).
+    bool keeps_damage_ = false;
+    std::array<Damage, 2> damage_;
+    int kept_page_ = -1;
+    Damage::Rows kept_ink_{}, hint_{};
     std::size_t script_size_ = 0;
     timing::Clock clock_;
     timing::Pacer pacer_;

@@ -78,7 +78,7 @@ void panel_bar(int16_t left, int16_t top, int16_t right, int16_t bottom, int col
 void mark_pixel(int16_t x, int16_t y, int color)
 {
     Machine& m = panel_call("mark_pixel", {x, y, color});
-    raster::plot(m.drawing_page(), x, y, uint8_t(color & 15));
+    raster::plot(m.drawing_pixel(x, y), x, y, uint8_t(color & 15));
 }
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 namespace raster {
@@ -29,6 +30,19 @@ inline constexpr Palette default_palette = {{
 
 }  // namespace raster
 
+// The columns of one row, both ends included; empty when right < left.
+struct Span {
+    int left = INT_MAX, right = -1;
+    bool empty() const { return right < left; }
+    void add(int l, int r)
+    {
+        left = l < left ? l : left;
+        right = r > right ? r : right;
+    }
+    void add(const Span& s) { add(s.left, s.right); }
+    bool operator==(const Span&) const = default;
+};
+
 // One picture of the screen: `width` × `height` colour indices, row by row.
 // A graphics page is 640 × 350; the text screen is drawn by the machine in
 // its own size. Either fills the same 4:3 monitor.
@@ -41,6 +55,10 @@ struct Picture {
     // with its panel beside it: two 4:3 monitors side by side, 8:3.
     int aspect_width = 4, aspect_height = 3;
     bool pointer = false;  // the program reads the pointer: show it
+    // Per row, the columns in which the picture may differ from the one
+    // handed out before it (elsewhere it is the same); null when that is
+    // not known. Valid for the call it is handed to.
+    const Span* changed = nullptr;
 
     uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };

@@ -161,37 +161,93 @@ uint8_t Scaler::blend(const Picture& picture, int x, int y)
     const raster::Palette& palette = palette_;
     const int x0 = x_.first[std::size_t(x)], y0 = y_.first[std::size_t(y)];
     const uint8_t first = picture.at(x0, y0) & 15;
+    const int* wxs = &x_.weights[std::size_t(x * x_.taps)];
+    const int* wys = &y_.weights[std::size_t(y * y_.taps)];
+    // Most of a picture is one colour under every tap: its own number.
     bool same = true;
+    for (int ty = 0; ty < y_.taps && same; ++ty)
+        for (int tx = 0; tx < x_.taps; ++tx)
+            if (wys[ty] != 0 && wxs[tx] != 0 && (picture.at(x0 + tx, y0 + ty) & 15) != first) {
+                same = false;
+                break;
+            }
+    if (same)
+        return base(palette, first);
     int r = 0, g = 0, b = 0;
     for (int ty = 0; ty < y_.taps; ++ty) {
-        const int wy = y_.weight(y, ty);
+        const int wy = wys[ty];
         if (wy == 0)
             continue;
         for (int tx = 0; tx < x_.taps; ++tx) {
-            const int wx = x_.weight(x, tx);
+            const int wx = wxs[tx];
             if (wx == 0)
                 continue;
-            const uint8_t index = picture.at(x0 + tx, y0 + ty) & 15;
-            same = same && index == first;
-            const raster::Rgb c = palette[index];
+            const raster::Rgb c = palette[picture.at(x0 + tx, y0 + ty) & 15];
             r += c.r * wx * wy;
             g += c.g * wx * wy;
             b += c.b * wx * wy;
         }
     }
-    if (same)
-        return base(palette, first);
     const int total = x_.total * y_.total;
     return number({uint8_t((r + total / 2) / total), uint8_t((g + total / 2) / total),
                    uint8_t((b + total / 2) / total)});
+}
+
+// An output pixel of two taps each way: when its four sources are of one
+// colour, that colour.
+uint8_t Scaler::pixel_of_four(const Picture& picture, const uint8_t* row0, const uint8_t* row1, int x, int y)
+{
+    const std::size_t x0 = std::size_t(x_.first[std::size_t(x)]);
+    const uint8_t a = row0[x0] & 15;
+    bool same = (row1[x0] & 15) == a;
+    if (same && x_.taps > 1 && x_.weight(x, 1))
+        same = (row0[x0 + 1] & 15) == a && (row1[x0 + 1] & 15) == a;
+    return same ? base(palette_, a) : blend(picture, x, y);
 }
 
 void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint8_t* out)
 {
     const raster::Palette& palette = palette_;
     if (!x_.identity() || y_.taps > 2) {
-        for (int x = left; x <= right; ++x)
-            *out++ = blend(picture, x, y);
+        if (x_.taps > 2 || y_.taps > 2) {
+            for (int x = left; x <= right; ++x)
+                *out++ = blend(picture, x, y);
+            return;
+        }
+        // Two taps each way (the text screen's 720 × 400 to 640 × 480): a
+        // pixel whose four sources are of one colour is that colour.
+        const std::size_t w = std::size_t(picture.width);
+        const uint8_t* row0 = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w;
+        const uint8_t* row1 = y_.taps > 1 && y_.weight(y, 1) ? row0 + w : row0;
+        // The source columns under output pixels `a` to `b`.
+        auto under = [&](int a, int b) {
+            const int last = b + 1 < x_.to ? x_.first[std::size_t(b + 1)] : x_.from - 1;
+            return std::pair{x_.first[std::size_t(a)], std::max(last, x_.first[std::size_t(b)])};
+        };
+        // Most rows of a text screen are blank, and most of the rest.
+        auto one_colour = [&](int from, int to) {
+            const uint8_t a = row0[from] & 15;
+            for (int i = from; i <= to; ++i)
+                if ((row0[i] & 15) != a || (row1[i] & 15) != a)
+                    return -1;
+            return int(a);
+        };
+        int x = left;
+        if (const auto [from, to] = under(left, right); one_colour(from, to) >= 0) {
+            std::memset(out, base(palette, row0[from] & 15), std::size_t(right - left + 1));
+            return;
+        }
+        for (; x + 8 <= right + 1; x += 8, out += 8) {
+            const auto [from, to] = under(x, x + 7);
+            if (const int a = one_colour(from, to); a >= 0) {
+                std::memset(out, base(palette, uint8_t(a)), 8);
+                continue;
+            }
+            for (int k = 0; k < 8; ++k)
+                out[k] = pixel_of_four(picture, row0, row1, x + k, y);
+        }
+        for (; x <= right; ++x)
+            *out++ = pixel_of_four(picture, row0, row1, x, y);
         return;
     }
     // Columns map one to one: each output pixel is one source pixel, or two

@@ -92,6 +92,7 @@ private:
     uint8_t number_base(const raster::Palette& palette, uint8_t index);
     uint8_t blend_two(const raster::Palette& palette, int pair, int weight_b);
     uint8_t blend(const Picture& picture, int x, int y);
+    uint8_t pixel_of_four(const Picture& picture, const uint8_t* row0, const uint8_t* row1, int x, int y);
     uint8_t pair_number(uint8_t a, uint8_t b, int weight1);
     int base_run_avx2(const uint8_t* row0, const uint8_t* row1, int x, int right, uint8_t* out, int weight1);
     void forget_blends();
