@@ -1,10 +1,10 @@
 // The panel beside the picture: every number of the pipeline, the picked
 // point's way through it, and a plan of the scene seen from above.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
+#include "decimal/shortest.h"
 #include "explore/state.h"
 #include "pc/panel.h"
 #include "view/draw3d.h"
@@ -20,9 +20,9 @@ constexpr int title = 14, label = 7, value = 15, dim = 8, alarm = 12, fine = 10;
 // it, with room for a sign so that the columns line up.
 std::string num(float v)
 {
-    char s[32];
+    char s[1 + decimal::most_chars];
     s[0] = ' ';
-    char* end = std::to_chars(s + 1, s + sizeof s, v).ptr;
+    char* end = decimal::shortest(s + 1, v);
     return s[1] == '-' ? std::string(s + 1, end) : std::string(s, end);
 }
 std::string num(int v) { return v < 0 ? std::to_string(v) : " " + std::to_string(v); }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decimal/shortest.h"
 #include "outputs/place.h"
 #include "outputs/text_file.h"
 
@@ -34,7 +35,11 @@ public:
             std::memcpy(at, w.data(), w.size());
             at += w.size();
         };
-        auto number = [&](auto v) {
+        auto number = [&](float v) {
+            *at++ = ' ';
+            at = decimal::shortest(at, v);
+        };
+        auto whole = [&](int v) {
             *at++ = ' ';
             at = std::to_chars(at, end, v).ptr;
         };
@@ -62,7 +67,7 @@ public:
             number(v);
         word(" pixel");
         for (int16_t v : p.pixel)
-            number(int(v));
+            whole(v);
         *at++ = '\n';
         std::fwrite(line, 1, std::size_t(at - line), file_.get());
     }

@@ -1,11 +1,15 @@
-// The web page's display: the picture on a <canvas>, 4:3 with sharp pixels,
-// and the page's keys, taps and clicks as the PC's keys.
+// The web page's display: the picture on a <canvas>, at its shape (4:3, or
+// explore mode's 8:3) with sharp pixels, and the page's keys, taps and
+// clicks as the PC's keys. When the program reads the pointer (explore
+// mode), the mouse, touches and the wheel are the pointer instead: in the
+// picture's pixels, a touch as the main button, a pinch as wheel steps.
 //
 // The program blocks as it always did, in its waits for a key and at each
 // refresh; built with Asyncify, those waits hand the browser its turn. The
-// page draws at its own rate: each animation frame shows the latest
-// picture, so a refresh of the program is never lost from its timing,
-// whatever the screen's rate.
+// page draws at its own rate: the animation frame after a picture came
+// shows the latest one, so a refresh of the program is never lost from its
+// timing, whatever the screen's rate; with no new picture the page asks for
+// no frame, and a program that waits costs the browser nothing.
 //
 // The page needs a <canvas id="screen"> inside an element with id "stage"
 // (what fullscreen shows); a button with id "fullscreen" is optional.
@@ -34,12 +38,16 @@ EM_JS(int, canvas_open, (), {
     // How the run goes, for whoever watches the page (its tests read it).
     const state = {
         stage, screen, picture,
-        events: [],        // [kind, name, held] for the program to take
+        events: [],        // [kind, name, held, x, y, buttons, steps] for the program to take
         wake: null,        // ends the program's wait early
         pointer: null,     // where the next picture is in the program's memory
         width: 0, height: 0,
+        aspect: [4, 3],    // the shape it is shown at
+        reads: false,      // the program reads the pointer: the mouse and touches are that
         presented: 0,      // pictures handed over
+        presentedAt: 0,    // when the last was, by performance.now()
         drawn: 0,          // and shown
+        drawnAt: 0,        // when the last was
         waits: 0,          // waits for a key begun
         waitTimes: [],     // and when, by performance.now()
         presentedAtWait: [],  // pictures handed over when each began
@@ -49,34 +57,35 @@ EM_JS(int, canvas_open, (), {
         ended: false,      // the program is done
     };
     Module.canvas = state;
-    const kinds = {key: 1, pause: 2, print_screen: 3};
+    const kinds = {key: 1, pause: 2, print_screen: 3, pointer: 4, wheel: 5};
     const wake = () => { if (state.wake) state.wake(); };
     // The key after Pause is the PC's: it ends the pause and the program
     // never sees it. The counts of waits above leave both out.
     state.paused = false;
     state.resuming = false;
-    const send = (kind, name, held) => {
+    const send = (kind, name, held, x = 0, y = 0, buttons = 0, steps = 0) => {
         if (kind === 'pause') {
             state.paused = true;
         } else if (kind === 'key' && state.paused) {
             state.paused = false;
             state.resuming = true;
         }
-        state.events.push([kinds[kind], name, held]);
+        state.events.push([kinds[kind], name, held, x, y, buttons, steps]);
         wake();
     };
 
-    // The picture fills the largest 4:3 area of the stage in two steps, as
-    // the window does: a whole multiple of its pixels with nearest pixels
-    // (this canvas), then a smooth scale to the exact area (its CSS size);
-    // nearest pixels all the way where the multiple is the area.
+    // The picture fills the largest area of its shape on the stage in two
+    // steps, as the window does: a whole multiple of its pixels with nearest
+    // pixels (this canvas), then a smooth scale to the exact area (its CSS
+    // size); nearest pixels all the way where the multiple is the area.
     const fit = () => {
         if (!state.width)
             return;
         const ratio = window.devicePixelRatio || 1;
         const room = stage.getBoundingClientRect();
-        let w = room.width, h = room.width * 3 / 4;
-        if (h > room.height) { h = room.height; w = h * 4 / 3; }
+        const [aw, ah] = state.aspect;
+        let w = room.width, h = room.width * ah / aw;
+        if (h > room.height) { h = room.height; w = h * aw / ah; }
         const dw = Math.max(1, Math.round(w * ratio)), dh = Math.max(1, Math.round(h * ratio));
         const kx = Math.max(1, Math.floor(dw / state.width)), ky = Math.max(1, Math.floor(dh / state.height));
         if (screen.width !== kx * state.width || screen.height !== ky * state.height) {
@@ -91,7 +100,9 @@ EM_JS(int, canvas_open, (), {
         c.drawImage(picture, 0, 0, screen.width, screen.height);
     };
 
+    state.frame = false;  // an animation frame is asked for
     const draw = () => {
+        state.frame = false;
         if (state.pointer !== null) {
             const w = state.width, h = state.height;
             if (picture.width !== w || picture.height !== h) {
@@ -103,10 +114,15 @@ EM_JS(int, canvas_open, (), {
             state.pointer = null;
             fit();
             state.drawn = state.presented;
+            state.drawnAt = performance.now();
         }
-        requestAnimationFrame(draw);
     };
-    requestAnimationFrame(draw);
+    state.draw = () => {
+        if (!state.frame) {
+            state.frame = true;
+            requestAnimationFrame(draw);
+        }
+    };
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', () => { fit(); screen.focus(); });
 
@@ -166,39 +182,163 @@ EM_JS(int, canvas_open, (), {
             printed = false;
         }
     });
-    // A tap or a click is the space bar.
+    // A tap or a click is the space bar, unless the program reads the pointer.
     screen.addEventListener('pointerdown', (e) => {
         if (e.button !== 0)
             return;  // the main button, a touch or a pen
         e.preventDefault();
         screen.focus();
-        send('key', ' ', 0);
+        if (state.reads)
+            press(e);
+        else
+            send('key', ' ', 0);
     });
+
+    // A point of the page in the picture's pixels.
+    const to_picture = (x, y) => {
+        const r = screen.getBoundingClientRect();
+        return [Math.floor((x - r.left) * state.width / r.width), Math.floor((y - r.top) * state.height / r.height)];
+    };
+    const at = (e) => to_picture(e.clientX, e.clientY);
+    const point = (p, buttons) => send('pointer', "", 0, p[0], p[1], buttons);
+    let last = [0, 0];  // where the pointer was last, for the wheel
+
+    // The mouse and the pen as they are. A finger is the main button held
+    // down; its press is held back until it moves or lifts, so that a
+    // second finger, which makes it a pinch, neither picks a point nor
+    // turns the eye. A pinch is the wheel: a step for each tenth that the
+    // fingers' distance grows (nearer) or shrinks (farther).
+    const fingers = new Map();  // pointerId: [clientX, clientY]
+    let finger = null;          // the one finger that drags: {id, from, pressed}
+    let pinch = null;           // the distance a pinch counts its steps from
+    const two = () => [...fingers.values()].slice(0, 2);
+    const spread = () => {
+        const [a, b] = two();
+        return Math.hypot(a[0] - b[0], a[1] - b[1]);
+    };
+    const step = Math.log(1.1);
+    const press = (e) => {
+        if (e.pointerType !== 'touch') {
+            screen.setPointerCapture(e.pointerId);
+            point(last = at(e), 1);
+            return;
+        }
+        fingers.set(e.pointerId, [e.clientX, e.clientY]);
+        if (fingers.size === 1 && pinch === null) {
+            finger = {id: e.pointerId, from: at(e), pressed: false};
+        } else if (fingers.size === 2) {
+            if (finger && finger.pressed)
+                point(last, 0);  // the drag ends where it was
+            finger = null;
+            pinch = Math.max(1, spread());
+        }
+    };
+    screen.addEventListener('pointermove', (e) => {
+        if (!state.reads)
+            return;
+        if (e.pointerType !== 'touch') {
+            point(last = at(e), e.buttons & 1);
+            return;
+        }
+        if (!fingers.has(e.pointerId))
+            return;
+        fingers.set(e.pointerId, [e.clientX, e.clientY]);
+        if (pinch !== null && fingers.size >= 2) {
+            const steps = Math.trunc(Math.log(spread() / pinch) / step);
+            if (steps !== 0) {
+                pinch *= Math.pow(1.1, steps);
+                const [a, b] = two();
+                last = to_picture((a[0] + b[0]) / 2, (a[1] + b[1]) / 2);
+                send('wheel', "", 0, last[0], last[1], 0, steps);
+            }
+        } else if (finger && finger.id === e.pointerId) {
+            if (!finger.pressed) {
+                finger.pressed = true;
+                point(finger.from, 1);
+            }
+            point(last = at(e), 1);
+        }
+    });
+    const lift = (e, cancelled) => {
+        if (!state.reads)
+            return;
+        if (e.pointerType !== 'touch') {
+            if (cancelled || e.button === 0)
+                point(last = cancelled ? last : at(e), 0);
+            return;
+        }
+        if (!fingers.delete(e.pointerId))
+            return;
+        if (finger && finger.id === e.pointerId) {
+            if (!cancelled && !finger.pressed)
+                point(finger.from, 1);  // a tap
+            if (!cancelled || finger.pressed)
+                point(last = cancelled ? last : at(e), 0);
+            finger = null;
+        }
+        if (fingers.size === 0)
+            pinch = null;
+    };
+    screen.addEventListener('pointerup', (e) => lift(e, false));
+    screen.addEventListener('pointercancel', (e) => lift(e, true));
+
+    // The wheel: a step a notch (an event of a mouse's wheel, or of a few
+    // lines), a touchpad's small scrolls summed up to steps, and its pinch
+    // (small scrolls with Ctrl, by which the browser would zoom the page)
+    // counted as a pinch of fingers is. Up or away from the user is nearer.
+    let rolled = 0;
+    screen.addEventListener('wheel', (e) => {
+        if (!state.reads)
+            return;
+        e.preventDefault();
+        const px = e.deltaY * [1, 40, 800][e.deltaMode];
+        if (Math.abs(px) >= 40)
+            rolled = -Math.sign(px) * Math.max(1, Math.round(Math.abs(px) / 120));
+        else if (e.ctrlKey)
+            rolled -= px / 100 / step;  // the browser zooms by e^(-deltaY / 100)
+        else
+            rolled -= px / 100;
+        const steps = Math.trunc(rolled);
+        rolled -= steps;
+        if (steps !== 0)
+            send('wheel', "", 0, last[0], last[1], 0, steps);
+    }, {passive: false});
     screen.addEventListener('contextmenu', (e) => e.preventDefault());
     screen.tabIndex = 0;
     screen.focus();
     return 1;
 });
 
-// The picture (RGBA, `width` × `height`) is at `pixels` until the next one.
-EM_JS(void, canvas_present, (const uint8_t* pixels, int width, int height), {
+// The picture (RGBA, `width` × `height`, shown at `aspect_width` :
+// `aspect_height`) is at `pixels` until the next one; `reads` when the
+// program reads the pointer.
+EM_JS(void, canvas_present, (const uint8_t* pixels, int width, int height, int aspect_width, int aspect_height,
+                             int reads), {
     const state = Module.canvas;
     state.pointer = pixels;
-    if (state.width !== width || state.height !== height) {
-        state.width = width;
-        state.height = height;
+    state.width = width;
+    state.height = height;
+    state.aspect = [aspect_width, aspect_height];
+    if (state.reads !== !!reads) {
+        state.reads = !!reads;
+        // Crosshairs to pick a point with, and no scroll or zoom of the page
+        // under a finger that drags.
+        state.screen.classList.toggle('pointer', state.reads);
     }
     state.presented++;
+    state.presentedAt = performance.now();
+    state.draw();
 });
 
-// The next event into `name` (at most `size` bytes) and `held`; its kind, 0
-// when there is none.
-EM_JS(int, canvas_next_event, (char* name, int size, int* held), {
+// The next event into `name` (at most `size` bytes) and `values` (held, x, y,
+// buttons, steps); its kind, 0 when there is none.
+EM_JS(int, canvas_next_event, (char* name, int size, int* values), {
     const e = Module.canvas.events.shift();
     if (!e)
         return 0;
     stringToUTF8(e[1], name, size);
-    HEAP32[held >> 2] = e[2];
+    for (let i = 0; i < 5; i++)
+        HEAP32[(values >> 2) + i] = e[2 + i];
     return e[0];
 });
 
@@ -241,7 +381,7 @@ EM_JS(void, canvas_close, (), {
         Module.onShowEnded();
 });
 
-constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3;
+constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5;
 
 class Canvas final : public Target {
 public:
@@ -262,27 +402,30 @@ public:
         pixels_.resize(size);
         for (std::size_t i = 0; i < size; ++i)
             pixels_[i] = rgba[picture.pixels[i] & 15];
-        canvas_present(reinterpret_cast<const uint8_t*>(pixels_.data()), picture.width, picture.height);
+        canvas_present(reinterpret_cast<const uint8_t*>(pixels_.data()), picture.width, picture.height,
+                       picture.aspect_width, picture.aspect_height, picture.pointer);
     }
 
     void poll(std::vector<Event>& events) override
     {
         char name[32];
-        int held = 0;
-        while (int kind = canvas_next_event(name, sizeof name, &held)) {
+        int values[5] = {};
+        while (int kind = canvas_next_event(name, sizeof name, values)) {
+            const int held = values[0];
             if (kind == kind_pause) {
                 events.push_back({Event::Kind::pause});
             } else if (kind == kind_print_screen) {
                 events.push_back({Event::Kind::print_screen});
+            } else if (kind == kind_pointer || kind == kind_wheel) {
+                events.push_back({kind == kind_pointer ? Event::Kind::pointer : Event::Kind::wheel, {}, values[1],
+                                  values[2], values[3], values[4]});
+                ended_wait();
             } else if (kind == kind_key) {
                 const key_table::Held h{bool(held & 1), bool(held & 2), bool(held & 4), bool(held & 8),
                                         bool(held & 16)};
                 if (auto k = key_table::pc_key(name, h)) {
                     events.push_back({Event::Kind::key, *k});
-                    if (waiting_) {
-                        waiting_ = false;
-                        canvas_waiting(0);
-                    }
+                    ended_wait();
                 }
             }
         }
@@ -300,6 +443,14 @@ public:
     bool has_keyboard() const override { return true; }
 
 private:
+    void ended_wait()
+    {
+        if (waiting_) {
+            waiting_ = false;
+            canvas_waiting(0);
+        }
+    }
+
     std::vector<uint32_t> pixels_;
     bool waiting_ = false;
 };

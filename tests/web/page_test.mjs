@@ -11,9 +11,13 @@
 //    Print Screen downloads the picture at 4:3 as vantrel-001.png;
 //  - the scenes last what they last on the PC, within 2 %;
 //  - the title and the farewell are lines on the console, which has no
-//    error, and no request fails.
+//    error, and no request fails;
+//  - explore mode (?explore): its picture, 8:3, is the native program's
+//    after the same steps, taken by a mouse drag, the wheel, a finger's
+//    drag, a pinch and keys; a tap picks a point; the keys neither scroll
+//    the page nor move the focus, and Esc ends it.
 // Screenshots are left in --out to look at.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -154,6 +158,141 @@ async function steady(page, what) {
 
 async function screenshot(page, name) {
     await page.screenshot({ path: path.join(args.out, name + '.png') });
+}
+
+// --- explore mode -------------------------------------------------------------
+
+// The last picture of explore mode natively (in the pages' own pixels) after
+// the keys of `script`.
+function nativeExplore(script) {
+    const dir = fs.mkdtempSync(path.join(args.out, 'explore-'));
+    const run = spawnSync(args.vantrel, ['--headless', '--explore', '--keys', script, '--frames', dir,
+                                         '--aspect', 'square'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    if (run.status !== 0)
+        throw new Error(`native explore mode ended with ${run.status}: ${run.stderr}`);
+    const frames = fs.readdirSync(dir).sort().map((f) => readPng(path.join(dir, f)));
+    return frames.filter((f) => f.width === 1280).pop();
+}
+
+async function explore(browser, port, errors) {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.goto(`http://127.0.0.1:${port}/?explore`);
+    const session = await page.createCDPSession();
+    // Everything the page was handed has been taken, and the picture it made
+    // is drawn while the program waits again.
+    const settled = (what, before) => until(page, what, (before) => {
+        const s = window.Module && Module.canvas;
+        return s && s.presented > before && s.events.length === 0 && s.waiting && s.drawn === s.presented;
+    }, before);
+    const presented = () => page.evaluate(() => Module.canvas.presented);
+    const keys = [];
+    const same = async (what, step) => {
+        if (step)
+            keys.push(step);
+        const got = await shown(page);
+        got.rgba = Buffer.from(got.rgba, 'base64');
+        const want = nativeExplore(keys.map((k) => '0:' + k).join(','));
+        const d = differ(got, want);
+        check(d === 0, `explore mode, ${what}: the canvas equals the native picture after ` +
+              `"${keys.join(' ') || 'no key'}", ${got.width} × ${got.height}` + (d > 0 ? ` (${d} bytes differ)` : ''));
+        return got;
+    };
+
+    if (!(await settled('explore mode opens in the page', 0)))
+        throw new Error('explore mode never showed its picture');
+    await screenshot(page, 'explore-start');
+    const looks = await page.evaluate(() => {
+        const r = Module.canvas.screen.getBoundingClientRect(), style = getComputedStyle(Module.canvas.screen);
+        return { shape: r.width / r.height, cursor: style.cursor, touch: style.touchAction };
+    });
+    check(Math.abs(looks.shape - 8 / 3) < 0.01 && looks.cursor === 'crosshair' && looks.touch === 'none',
+          `explore mode: the picture at 8:3, crosshairs, no touch action (${JSON.stringify(looks)})`);
+    await same('at start');
+
+    // A point of the page in the middle of the picture's pixel (x, y).
+    const box = await page.evaluate(() => {
+        const r = Module.canvas.screen.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+    });
+    const at = (x, y) => ({ x: box.left + (x + 0.5) * box.width / 1280, y: box.top + (y + 0.5) * box.height / 350 });
+
+    // Ten pixels of a drag to the left turn the eye as the Left key does (5°).
+    let before = await presented();
+    let p = at(400, 200), q = at(390, 200);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await page.mouse.move(q.x, q.y);
+    await page.mouse.up();
+    await settled('a mouse drag shows its picture', before);
+    await screenshot(page, 'explore-dragged');
+    await same('a drag of the mouse', 'Left');
+
+    before = await presented();
+    await page.mouse.wheel({ deltaY: -100 });
+    await settled('a wheel step shows its picture', before);
+    await same('a step of the wheel', 'PgUp');
+    // A touchpad: four small scrolls make a step; its pinch, small scrolls
+    // with Ctrl, a step for each tenth it spreads (the browser's zoom by
+    // e^(-deltaY / 100)).
+    before = await presented();
+    for (let i = 0; i < 4; i++)
+        await page.mouse.wheel({ deltaY: -25 });
+    await settled('four small scrolls show their picture', before);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel({ deltaY: -10 });
+    await page.keyboard.up('Control');
+    await settled('a touchpad\'s pinch shows its picture', before + 1);
+    keys.push('PgUp');
+    await same('four small scrolls and a touchpad\'s pinch', 'PgUp');
+
+    const touch = (type, points) => session.send('Input.dispatchTouchEvent', {
+        type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+    });
+    before = await presented();
+    p = at(300, 100);
+    q = at(310, 100);
+    await touch('touchStart', [[p.x, p.y]]);
+    await touch('touchMove', [[q.x, q.y]]);
+    await touch('touchEnd', []);
+    await settled('a finger\'s drag shows its picture', before);
+    await same('a drag of a finger', 'Right');
+
+    // Two fingers a hundred pixels apart spread to 116: one step nearer.
+    before = await presented();
+    const c = at(320, 175);
+    await touch('touchStart', [[c.x - 50, c.y], [c.x + 50, c.y]]);
+    await touch('touchMove', [[c.x - 54, c.y], [c.x + 54, c.y]]);
+    await touch('touchMove', [[c.x - 58, c.y], [c.x + 58, c.y]]);
+    await touch('touchEnd', []);
+    await settled('a pinch shows its picture', before);
+    await screenshot(page, 'explore-pinched');
+    await same('a pinch', 'PgUp');
+
+    for (const [key, name] of [['Tab', 'Tab'], ['ArrowUp', 'Up'], ['PageDown', 'PgDn']]) {
+        before = await presented();
+        await page.keyboard.press(key);
+        await settled(`${name} shows its picture`, before);
+        keys.push(name);
+    }
+    const keyed = await same('Tab, Up and PgDn');
+    await steady(page, 'explore mode after Tab, Up and PgDn');
+
+    // A tap picks the point nearest to it.
+    before = await presented();
+    p = at(320, 175);
+    await touch('touchStart', [[p.x, p.y]]);
+    await touch('touchEnd', []);
+    await settled('a tap shows its picture', before);
+    const tapped = await shown(page);
+    check(tapped.rgba !== keyed.rgba.toString('base64'), 'a tap picks a point: the picture changed');
+    await screenshot(page, 'explore-tapped');
+
+    await page.keyboard.press('Escape');
+    await until(page, 'Esc ends explore mode, and the page says so', () => Module.canvas.ended &&
+                !document.getElementById('over-explore').hidden && document.getElementById('over').hidden);
+    await page.close();
 }
 
 // --- the page's size --------------------------------------------------------
@@ -357,6 +496,8 @@ try {
         check(Math.abs(got / want - 1) <= 0.02, `${name} lasts ${got.toFixed(3)} s, on the PC ${want.toFixed(3)} s` +
               (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : ''));
     });
+
+    await explore(browser, port, errors);
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
     check(title.every((l) => lines.includes(l)) && lines.includes('Thanks'),

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The page in Debian's chromium, headless, served as a static folder on
 # 127.0.0.1: see page_test.mjs.
-# Usage: page_test.sh WEB_BUILD_DIR NPM_PACKAGES_DIR WAIT_PICTURES
+# Usage: page_test.sh WEB_BUILD_DIR NPM_PACKAGES_DIR WAIT_PICTURES NATIVE_VANTREL
 set -uo pipefail
-web=$1 modules=$2 wait_pictures=$3
+web=$1 modules=$2 wait_pictures=$3 vantrel=$4
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ -z "$web" || ! -f "$web/page/vantrel.wasm" ]]; then
   echo "SKIP: no browser build (install Debian's emscripten and configure again)"
@@ -18,4 +18,4 @@ rm -rf "$out"
 mkdir -p "$out/native"
 "$wait_pictures" "$out/native" || { echo "FAIL: wait_pictures"; exit 1; }
 exec "$node" "$here/page_test.mjs" --page "$web/page" --modules "$modules" --chromium "$chromium" \
-  --native "$out/native" --out "$out"
+  --native "$out/native" --out "$out" --vantrel "$vantrel"
