@@ -473,6 +473,7 @@ public:
             return;
         if (started_)
             settle(at(refresh) - written_ + farewell);
+        hand_over();
         maker_.wait();
         bool written = false;
         std::vector<uint8_t> film;
@@ -611,10 +612,24 @@ private:
         }
         std::fill(dirty_.begin(), dirty_.end(), Span{});
         whole_ = false;
-        maker_.run([this, c = std::move(c)]() mutable {
-            film_.add(c);
-            changes_.give(std::move(c.pixels));
+        batch_.push_back(std::move(c));
+        if (batch_.size() >= batch_size)
+            hand_over();
+    }
+
+    // The changes so far go to the film's thread, a few at a time: waking
+    // a thread costs more than most changes do.
+    void hand_over()
+    {
+        if (batch_.empty())
+            return;
+        maker_.run([this, batch = std::move(batch_)]() mutable {
+            for (Change& c : batch) {
+                film_.add(c);
+                changes_.give(std::move(c.pixels));
+            }
         });
+        batch_.clear();
     }
 
     bool write(const std::vector<uint8_t>& bytes)
@@ -654,6 +669,8 @@ private:
     bool whole_ = true;
 
     Buffers changes_;  // for the pixels of what changed, on their way to the film
+    static constexpr std::size_t batch_size = 4;
+    std::vector<Change> batch_;
     alignas(64) Film film_;
     // The film's own thread: it makes the frames in order, beside the run.
     alignas(64) Workers maker_{"vantrel-film", 1, 64};

@@ -95,9 +95,23 @@ std::vector<unsigned char> Buffers::take(std::size_t size)
 {
     std::vector<unsigned char> b;
     {
+        // The smallest that holds enough; failing that, the largest, to
+        // grow the least.
         std::lock_guard lock(mutex_);
-        if (!spare_.empty()) {
-            b = std::move(spare_.back());
+        const std::size_t need = size + 8, none = spare_.size();
+        std::size_t best = none;
+        for (std::size_t i = 0; i < spare_.size(); ++i) {
+            if (best == none) {
+                best = i;
+                continue;
+            }
+            const std::size_t cap = spare_[i].capacity(), have = spare_[best].capacity();
+            if (cap >= need ? have < need || cap < have : have < need && cap > have)
+                best = i;
+        }
+        if (best != none) {
+            b = std::move(spare_[best]);
+            spare_[best] = std::move(spare_.back());
             spare_.pop_back();
         }
     }
