@@ -54,36 +54,6 @@ std::optional<Span> difference_portable(const uint8_t* a, const uint8_t* b, int 
     return n;
 }
 
-// Bytes of edge bits from pixel `x` (a multiple of eight) on, eight pixels
-// a byte, while x <= to.
-void edge_bits_portable(const uint8_t* row, int width, int x, int to, uint8_t* bits)
-{
-    for (; x <= to; x += 8) {
-        // Bit 0 of each byte, gathered into one byte.
-        uint8_t b = uint8_t(nonzero(load8(row + x) ^ load8(row + x + 1)) * 0x0102040810204080ull >> 56);
-        if (x + 8 > width - 1)
-            b &= uint8_t((1u << (width - 1 - x)) - 1);  // no change past the row's last pixel
-        bits[x / 8] = b;
-    }
-}
-
-[[gnu::always_inline]] inline long count_bits_portable(const uint8_t* bits, int first, int last)
-{
-    // Eight bytes at a time, the ends masked.
-    const int from = first / 64, to = last / 64;
-    const uint64_t head = ~0ull << (first % 64), tail = ~0ull >> (63 - last % 64);
-    long n = 0;
-    for (int k = from; k <= to; ++k) {
-        uint64_t v = load8(bits + 8 * k);
-        if (k == from)
-            v &= head;
-        if (k == to)
-            v &= tail;
-        n += std::popcount(v);
-    }
-    return n;
-}
-
 void see_through_portable(const uint8_t* now, const uint8_t* was, int n, uint8_t transparent, uint8_t* out)
 {
     for (int x = 0; x < n; ++x)
@@ -138,18 +108,6 @@ AVX2 long edges_avx2(const uint8_t* row, int from, int to)
     return edges_portable(row, x, to, n);
 }
 
-AVX2 void edge_bits_avx2(const uint8_t* row, int width, int x, int to, uint8_t* bits)
-{
-    // Whole words of 32 pixels while they, and the pixel after them, lie in the row.
-    for (; x <= to && x + 32 < width; x += 32) {
-        const uint32_t b = differing32(row + x, row + x + 1);
-        std::memcpy(bits + x / 8, &b, 4);
-    }
-    edge_bits_portable(row, width, x, to, bits);
-}
-
-AVX2 long count_bits_avx2(const uint8_t* bits, int first, int last) { return count_bits_portable(bits, first, last); }
-
 AVX2 void see_through_avx2(const uint8_t* now, const uint8_t* was, int n, uint8_t transparent, uint8_t* out)
 {
     const __m256i t = _mm256_set1_epi8(char(transparent));
@@ -168,8 +126,6 @@ const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("
 constexpr bool has_avx2 = false;
 #define difference_avx2 difference_portable
 #define edges_avx2 edges_portable
-#define edge_bits_avx2 edge_bits_portable
-#define count_bits_avx2 count_bits_portable
 #define see_through_avx2 see_through_portable
 #endif
 
@@ -183,23 +139,6 @@ std::optional<Span> difference(const uint8_t* a, const uint8_t* b, int n)
 long edges(const uint8_t* row, int from, int to)
 {
     return has_avx2 ? edges_avx2(row, from, to) : edges_portable(row, from, to);
-}
-
-void edge_bits(const uint8_t* row, int width, int from, int to, uint8_t* bits)
-{
-    from = from < 0 ? 0 : from & ~7;
-    to = to < width - 2 ? to : width - 2;
-    if (has_avx2)
-        edge_bits_avx2(row, width, from, to, bits);
-    else
-        edge_bits_portable(row, width, from, to, bits);
-}
-
-long count_bits(const uint8_t* bits, int first, int last)
-{
-    if (last < first)
-        return 0;
-    return has_avx2 ? count_bits_avx2(bits, first, last) : count_bits_portable(bits, first, last);
 }
 
 void see_through(const uint8_t* now, const uint8_t* was, int n, uint8_t transparent, uint8_t* out)

@@ -19,16 +19,6 @@ std::optional<Span> difference(const uint8_t* a, const uint8_t* b, int n);
 // the pixels x in [from, to) with row[x] != row[x + 1].
 long edges(const uint8_t* row, int from, int to);
 
-// The same, as bits: bit x of `bits` (least significant first) is set when
-// row[x] != row[x + 1], made afresh for the bytes of `bits` that hold
-// pixels `from` to `to` of a row of `width` pixels (and maybe a few bytes
-// more); there is no change past the row's last pixel. The row may be read
-// up to eight bytes past its end.
-void edge_bits(const uint8_t* row, int width, int from, int to, uint8_t* bits);
-
-// How many bits from `first` to `last` inclusive are set.
-long count_bits(const uint8_t* bits, int first, int last);
-
 // `now` where it differs from `was`, `transparent` where it does not: `n`
 // pixels into `out`.
 void see_through(const uint8_t* now, const uint8_t* was, int n, uint8_t transparent, uint8_t* out);

@@ -69,20 +69,6 @@ TEST(Rows, DifferencesEdgesAndSeeThroughAreThoseOfEachPixel)
         for (int x = 0; x < n; ++x)
             ASSERT_EQ(through[std::size_t(x)], a[x] != b[x] ? b[x] : 9) << x;
         EXPECT_EQ(through[std::size_t(n)], 0xee) << "written past the row";
-
-        // Bits of the changes along the row, made for part of it and counted.
-        if (n >= 2) {
-            std::vector<uint8_t> bits(std::size_t(n + 63) / 64 * 8, 0);
-            rows::edge_bits(a, n, 0, n - 1, bits.data());
-            for (int first = 0; first < n - 1; first += 7)
-                for (int last = first; last < n - 1; last += 13) {
-                    long count = 0;
-                    for (int x = first; x <= last; ++x)
-                        count += a[x] != a[x + 1];
-                    ASSERT_EQ(rows::count_bits(bits.data(), first, last), count) << first << ".." << last;
-                }
-            EXPECT_EQ(bits[std::size_t(n - 1) / 8] >> ((n - 1) % 8) & 1, 0) << "a change past the last pixel";
-        }
     }
 }
 
