@@ -221,8 +221,8 @@ void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint
         const uint8_t* row1 = y_.taps > 1 && y_.weight(y, 1) ? row0 + w : row0;
         // The source columns under output pixels `a` to `b`.
         auto under = [&](int a, int b) {
-            const int last = b + 1 < x_.to ? x_.first[std::size_t(b + 1)] : x_.from - 1;
-            return std::pair{x_.first[std::size_t(a)], std::max(last, x_.first[std::size_t(b)])};
+            const int last = x_.first[std::size_t(b)] + (x_.taps > 1 && x_.weight(b, 1) ? 1 : 0);
+            return std::pair{x_.first[std::size_t(a)], last};
         };
         // Most rows of a text screen are blank, and most of the rest.
         auto one_colour = [&](int from, int to) {

@@ -53,6 +53,42 @@ TEST(Aspect, TheTextScreenIsResampledBothWays)
     EXPECT_NEAR(double(out) * (720.0 * 400) / (640.0 * 480), double(in), 0.001 * double(in));
 }
 
+// Every output pixel the box filter's average of the pixels under it, worked
+// out on its own: for pictures mostly blank with runs and single pixels (what
+// the quick paths for blank stretches see), shrunk and grown each way.
+TEST(Aspect, EveryPixelIsTheAverageOfThePixelsUnderIt)
+{
+    struct Size {
+        int from_w, from_h, to_w, to_h;
+    };
+    for (const Size z : {Size{720, 400, 640, 480}, Size{320, 200, 640, 480}, Size{640, 350, 500, 375},
+                         Size{100, 60, 640, 480}}) {
+        SCOPED_TRACE(std::to_string(z.from_w) + "x" + std::to_string(z.from_h) + " to " + std::to_string(z.to_w) +
+                     "x" + std::to_string(z.to_h));
+        std::vector<uint8_t> src(std::size_t(z.from_w * z.from_h), 0);
+        std::mt19937 random(9);
+        for (int y = 0; y < z.from_h; ++y)
+            if (random() % 3 == 0)
+                for (int x = int(random() % unsigned(z.from_w)), n = int(random() % 20); n > 0 && x < z.from_w; --n, ++x)
+                    src[std::size_t(y * z.from_w + x)] = random() % 2 ? 7 : 15;
+        const Picture p{z.from_w, z.from_h, src.data(), &raster::default_palette, true};
+        const aspect::Scaled s = aspect::scale(p, z.to_w, z.to_h);
+        const aspect::Axis cols(z.from_w, z.to_w), rows(z.from_h, z.to_h);
+        for (int y = 0; y < z.to_h; ++y)
+            for (int x = 0; x < z.to_w; ++x) {
+                int g = 0;
+                for (int ty = 0; ty < rows.taps; ++ty)
+                    for (int tx = 0; tx < cols.taps; ++tx)
+                        if (const int w = rows.weight(y, ty) * cols.weight(x, tx))
+                            g += raster::default_palette[src[std::size_t((rows.first[std::size_t(y)] + ty) * z.from_w +
+                                                                         cols.first[std::size_t(x)] + tx)]].g * w;
+                const int total = rows.total * cols.total;
+                ASSERT_EQ(s.colours[s.pixels[std::size_t(y * z.to_w + x)]].g, (g + total / 2) / total)
+                    << "(" << x << ", " << y << ")";
+            }
+    }
+}
+
 TEST(Aspect, AtTheSameSizeEveryPixelIsItsOwnColour)
 {
     raster::Page page{};
