@@ -65,7 +65,8 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Video memory.
+    // Video memory. The pages are drawn on through drawing_*() below, which
+    // keep where they changed.
     std::array<raster::Page, 2> pages{};
     raster::Palette palette = raster::default_palette;
     TextScreen text;
