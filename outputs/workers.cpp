@@ -99,16 +99,15 @@ std::vector<unsigned char> Buffers::take(std::size_t size)
         // grow the least.
         std::lock_guard lock(mutex_);
         const std::size_t need = size + 8, none = spare_.size();
+        auto better = [need](std::size_t cap, std::size_t than) {
+            if ((cap >= need) != (than >= need))
+                return cap >= need;
+            return cap >= need ? cap < than : cap > than;
+        };
         std::size_t best = none;
-        for (std::size_t i = 0; i < spare_.size(); ++i) {
-            if (best == none) {
+        for (std::size_t i = 0; i < spare_.size(); ++i)
+            if (best == none || better(spare_[i].capacity(), spare_[best].capacity()))
                 best = i;
-                continue;
-            }
-            const std::size_t cap = spare_[i].capacity(), have = spare_[best].capacity();
-            if (cap >= need ? have < need || cap < have : have < need && cap > have)
-                best = i;
-        }
         if (best != none) {
             b = std::move(spare_[best]);
             spare_[best] = std::move(spare_.back());
