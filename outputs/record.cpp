@@ -60,15 +60,30 @@ struct Mode {
     }
 };
 
+// A picture's size, the shape it is shown at, its mode and its colours:
+// what a picture must share with the one before for only its changes to be
+// kept.
+struct Kind {
+    int width = 0, height = 0;
+    int shape_width = 4, shape_height = 3;
+    bool text = false;
+    raster::Palette palette{};
+    bool operator==(const Kind&) const = default;
+
+    static Kind of(const Picture& p) { return {p.width, p.height, p.aspect_width, p.aspect_height, p.text, *p.palette}; }
+    // A picture of this kind over `pixels`.
+    Picture picture(const uint8_t* pixels) const
+    {
+        return {width, height, pixels, &palette, text, shape_width, shape_height};
+    }
+};
+
 // What changed in the picture since the last frame: the rows and columns
 // that may differ, with their pixels; all of it when the picture's mode,
 // size or colours changed.
 struct Change {
     int64_t lasted = 0;  // hundredths the picture lasts
-    int width = 0, height = 0;
-    int shape_width = 4, shape_height = 3;  // as it is shown
-    bool text = false;
-    raster::Palette palette{};
+    Kind kind;
     bool whole = false;
     std::vector<int> rows;           // row, left, right, for each row that may differ
     std::vector<uint8_t> pixels;     // their pixels, one after the other; or the whole picture
@@ -101,10 +116,7 @@ private:
     // The picture of the last frame, in its own pixels, and the rows that
     // may differ in the one to come.
     std::vector<uint8_t> source_;
-    int source_w_ = 0, source_h_ = 0;
-    int shape_w_ = 4, shape_h_ = 3;
-    bool source_text_ = false;
-    raster::Palette palette_{};
+    Kind source_kind_;
     std::vector<Span> dirty_;
 
     Mode graphics_, text_;
@@ -136,18 +148,16 @@ void Film::add(const Change& c)
     if (screen_w_ == 0)
         choose_screen(c);
     take(c);
-    Mode& mode = source_text_ ? text_ : graphics_;
-    Picture p{source_w_, source_h_, source_.data(), &palette_, source_text_};
-    p.aspect_width = shape_w_;
-    p.aspect_height = shape_h_;
+    Mode& mode = source_kind_.text ? text_ : graphics_;
+    const Picture p = source_kind_.picture(source_.data());
     mode.prepare(p, aspect_);
     aspect::Scaler& scaler = *mode.scaler;
-    scaler.palette(palette_);
+    scaler.palette(source_kind_.palette);
     out_w_ = scaler.to_width();
     out_h_ = scaler.to_height();
     left_ = (screen_w_ - out_w_) / 2;
     top_ = (screen_h_ - out_h_) / 2;
-    if (!painted_ || canvas_text_ != source_text_ || out_w_ != painted_w_ || out_h_ != painted_h_) {
+    if (!painted_ || canvas_text_ != source_kind_.text || out_w_ != painted_w_ || out_h_ != painted_h_) {
         repaint(scaler, p, c.lasted);
     } else {
         mark_changes(scaler, c.whole);
@@ -161,9 +171,7 @@ void Film::add(const Change& c)
 // may be larger than a page. A smaller picture sits in the middle.
 void Film::choose_screen(const Change& c)
 {
-    Picture first{c.width, c.height, nullptr, nullptr, c.text};
-    first.aspect_width = c.shape_width;
-    first.aspect_height = c.shape_height;
+    const Picture first = c.kind.picture(nullptr);
     const auto [w, h] = aspect::shown_size(first, aspect_);
     const auto [page_w, page_h] = aspect::shown_size({raster::width, raster::height}, aspect_);
     screen_w_ = std::max(w, page_w);
@@ -178,20 +186,15 @@ void Film::choose_screen(const Change& c)
 void Film::take(const Change& c)
 {
     if (c.whole) {
-        source_.assign(c.pixels.begin(), c.pixels.begin() + std::ptrdiff_t(c.width) * c.height);
-        source_w_ = c.width;
-        source_h_ = c.height;
-        shape_w_ = c.shape_width;
-        shape_h_ = c.shape_height;
-        source_text_ = c.text;
-        palette_ = c.palette;
-        dirty_.assign(std::size_t(c.height), {});
+        source_.assign(c.pixels.begin(), c.pixels.begin() + std::ptrdiff_t(c.kind.width) * c.kind.height);
+        source_kind_ = c.kind;
+        dirty_.assign(std::size_t(c.kind.height), {});
         return;
     }
     const uint8_t* in = c.pixels.data();
     for (std::size_t i = 0; i + 2 < c.rows.size(); i += 3) {
         const int y = c.rows[i], l = c.rows[i + 1], r = c.rows[i + 2];
-        std::memcpy(&source_[std::size_t(y) * std::size_t(source_w_) + std::size_t(l)], in, std::size_t(r - l + 1));
+        std::memcpy(&source_[std::size_t(y) * std::size_t(source_kind_.width) + std::size_t(l)], in, std::size_t(r - l + 1));
         in += r - l + 1;
         dirty_[std::size_t(y)].add(l, r);
     }
@@ -213,7 +216,7 @@ void Film::repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
     }
     std::fill(dirty_.begin(), dirty_.end(), Span{});
     painted_ = true;
-    canvas_text_ = source_text_;
+    canvas_text_ = source_kind_.text;
     painted_w_ = out_w_;
     painted_h_ = out_h_;
     const std::size_t size = std::size_t(screen_w_) * std::size_t(screen_h_);
@@ -227,11 +230,11 @@ void Film::repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
 void Film::mark_changes(const aspect::Scaler& scaler, bool whole)
 {
     const aspect::Axis &cols = scaler.columns(), &rows = scaler.rows();
-    for (int y = 0; y < source_h_; ++y) {
+    for (int y = 0; y < source_kind_.height; ++y) {
         Span d = dirty_[std::size_t(y)];
         dirty_[std::size_t(y)] = {};
         if (whole)
-            d = {0, source_w_ - 1};
+            d = {0, source_kind_.width - 1};
         if (d.empty())
             continue;
         const int l = std::max(0, cols.out_first[std::size_t(d.left)] + left_);
@@ -288,7 +291,7 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
     const int transparent = colours < 256 ? colours : -1;
     frames_.push_back({left, top, w, h, lasted, -1, {}});
     gif::Frame* frame = &frames_.back();  // stays put: the frames are a deque
-    if (source_text_) {
+    if (source_kind_.text) {
         frame->transparent = see_through(was, now, w, h, transparent);
         later_.push_back({frames_.size() - 1, frame->transparent >= 0 ? std::move(was) : std::move(now), w, h});
         return;
@@ -340,7 +343,7 @@ int Film::see_through(std::vector<uint8_t>& was, const std::vector<uint8_t>& now
 // which is known only at the end: its frames, a few, wait till then.
 void Film::code(std::vector<uint8_t> pixels, int w, int h)
 {
-    if (source_text_) {
+    if (source_kind_.text) {
         later_.push_back({frames_.size() - 1, std::move(pixels), w, h});
         return;
     }
@@ -523,8 +526,7 @@ private:
     // Whether `p` is of the pending picture's size, shape, mode and colours.
     bool same_kind(const Picture& p) const
     {
-        return p.width == pending_w_ && p.height == pending_h_ && p.aspect_width == pending_shape_w_ &&
-               p.aspect_height == pending_shape_h_ && p.text == pending_text_ && *p.palette == pending_palette_;
+        return Kind::of(p) == pending_kind_;
     }
 
     // The columns of row `y` of `p` that may differ from the pending picture.
@@ -555,12 +557,7 @@ private:
         const std::size_t w = std::size_t(p.width), size = w * std::size_t(p.height);
         if (!same_kind(p)) {
             pending_.assign(p.pixels, p.pixels + size);
-            pending_w_ = p.width;
-            pending_h_ = p.height;
-            pending_shape_w_ = p.aspect_width;
-            pending_shape_h_ = p.aspect_height;
-            pending_text_ = p.text;
-            pending_palette_ = *p.palette;
+            pending_kind_ = Kind::of(p);
             dirty_.assign(std::size_t(p.height), {});
             whole_ = true;
             return;
@@ -583,8 +580,7 @@ private:
     void settle(int64_t lasted)
     {
         written_ += lasted;
-        Change c{lasted,          pending_w_, pending_h_, pending_shape_w_, pending_shape_h_, pending_text_,
-                 pending_palette_, whole_,     {},         {}};
+        Change c{lasted, pending_kind_, whole_, {}, {}};
         if (whole_) {
             c.pixels = changes_.take(pending_.size());
             std::copy(pending_.begin(), pending_.end(), c.pixels.begin());
@@ -599,14 +595,14 @@ private:
             c.pixels = changes_.take(bytes);
             int* at = c.rows.data();
             uint8_t* out = c.pixels.data();
-            for (int y = 0; y < pending_h_; ++y) {
+            for (int y = 0; y < pending_kind_.height; ++y) {
                 const Span d = dirty_[std::size_t(y)];
                 if (d.empty())
                     continue;
                 *at++ = y;
                 *at++ = d.left;
                 *at++ = d.right;
-                const uint8_t* row = pending_.data() + std::size_t(y) * std::size_t(pending_w_);
+                const uint8_t* row = pending_.data() + std::size_t(y) * std::size_t(pending_kind_.width);
                 out = std::copy(row + d.left, row + d.right + 1, out);
             }
         }
@@ -661,10 +657,7 @@ private:
 
     // The latest picture, and the rows in which it differs from the last one written.
     std::vector<uint8_t> pending_;
-    int pending_w_ = 0, pending_h_ = 0;
-    int pending_shape_w_ = 4, pending_shape_h_ = 3;
-    bool pending_text_ = false;
-    raster::Palette pending_palette_{};
+    Kind pending_kind_;
     std::vector<Span> dirty_;
     bool whole_ = true;
 
