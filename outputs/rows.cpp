@@ -28,7 +28,7 @@ uint64_t nonzero(uint64_t v)
     return v & 0x0101010101010101ull;
 }
 
-std::optional<Span> difference_portable(const uint8_t* a, const uint8_t* b, int n)
+Span difference_portable(const uint8_t* a, const uint8_t* b, int n)
 {
     int l = 0;
     while (l + 8 <= n && load8(a + l) == load8(b + l))
@@ -36,7 +36,7 @@ std::optional<Span> difference_portable(const uint8_t* a, const uint8_t* b, int 
     while (l < n && a[l] == b[l])
         ++l;
     if (l == n)
-        return std::nullopt;
+        return {};
     int r = n - 1;
     while (r - 7 > l && load8(a + r - 7) == load8(b + r - 7))
         r -= 8;
@@ -71,7 +71,7 @@ AVX2 unsigned differing32(const uint8_t* a, const uint8_t* b)
     return ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(a), load32(b))));
 }
 
-AVX2 std::optional<Span> difference_avx2(const uint8_t* a, const uint8_t* b, int n)
+AVX2 Span difference_avx2(const uint8_t* a, const uint8_t* b, int n)
 {
     if (n < 32)
         return difference_portable(a, b, n);
@@ -91,7 +91,7 @@ AVX2 std::optional<Span> difference_avx2(const uint8_t* a, const uint8_t* b, int
             break;
         }
         if (x == n - 32)
-            return std::nullopt;
+            return {};
     }
     // From the end back; the block that holds `l` stops it at the latest.
     for (int y = n - 32;; y = std::max(y - 32, 0))
@@ -121,9 +121,17 @@ AVX2 void see_through_avx2(const uint8_t* now, const uint8_t* was, int n, uint8_
 }
 #undef AVX2
 
-const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+// Read for every row by the recording's threads while the run draws: alone
+// on its cache line, so that none of the run's own variables shares it (the
+// run's viewing transform once did, and took twice as long).
+struct alignas(64) Flag {
+    bool on;
+};
+const Flag avx2{__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")};
 #else
-constexpr bool has_avx2 = false;
+constexpr struct {
+    bool on;
+} avx2{false};
 #define difference_avx2 difference_portable
 #define edges_avx2 edges_portable
 #define see_through_avx2 see_through_portable
@@ -131,19 +139,19 @@ constexpr bool has_avx2 = false;
 
 }  // namespace
 
-std::optional<Span> difference(const uint8_t* a, const uint8_t* b, int n)
+Span difference(const uint8_t* a, const uint8_t* b, int n)
 {
-    return has_avx2 ? difference_avx2(a, b, n) : difference_portable(a, b, n);
+    return avx2.on ? difference_avx2(a, b, n) : difference_portable(a, b, n);
 }
 
 long edges(const uint8_t* row, int from, int to)
 {
-    return has_avx2 ? edges_avx2(row, from, to) : edges_portable(row, from, to);
+    return avx2.on ? edges_avx2(row, from, to) : edges_portable(row, from, to);
 }
 
 void see_through(const uint8_t* now, const uint8_t* was, int n, uint8_t transparent, uint8_t* out)
 {
-    if (has_avx2)
+    if (avx2.on)
         see_through_avx2(now, was, n, transparent, out);
     else
         see_through_portable(now, was, n, transparent, out);

@@ -14,7 +14,12 @@ namespace aspect {
 namespace {
 
 #if defined(__x86_64__)
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+// Read for every row by the recording's threads while the run draws: alone
+// on its cache line, so that none of the run's own variables shares it.
+struct alignas(64) Flag {
+    bool on;
+};
+const Flag avx2{__builtin_cpu_supports("avx2") != 0};
 #endif
 
 constexpr uint64_t ones = 0x0101010101010101ull;
@@ -264,7 +269,7 @@ void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint
     };
     int x = left;
 #if defined(__x86_64__)
-    if (has_avx2) {
+    if (avx2.on) {
         const int done = base_run_avx2(row0, row1, x, right, out, weight1);
         out += done - x;
         x = done;
