@@ -78,16 +78,18 @@ struct Kind {
     }
 };
 
-// What changed in the picture since the last frame: the rows and columns
-// that may differ, with their pixels; all of it when the picture's mode,
-// size or colours changed.
+// What changed in the picture since the last frame: all of it when the
+// picture's mode, size or colours changed; else the runs of pixels that
+// changed from each picture to the next, in the order they did, so that a
+// later run over the same pixels stands.
 struct Change {
     int64_t lasted = 0;  // hundredths the picture lasts
     Kind kind;
     bool whole = false;
-    std::vector<int> rows;           // row, left, right, for each row that may differ
-    std::vector<uint8_t> pixels;     // their pixels, one after the other; or the whole picture
-                                     // (and maybe more, unused)
+    // The whole picture (and maybe more, unused); or the runs, each its
+    // row, first and last column (two bytes each) and then its pixels.
+    Bytes pixels;
+    std::size_t size = 0;  // bytes of the runs
 };
 
 // The film as it is made, on a thread of its own: the last picture written,
@@ -107,9 +109,18 @@ private:
     void repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted);
     void mark_changes(const aspect::Scaler& scaler, bool whole);
     void changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted);
-    std::vector<uint8_t> copy(int left, int top, int w, int h);
-    void code(std::vector<uint8_t> pixels, int w, int h);
-    static int see_through(std::vector<uint8_t>& was, const std::vector<uint8_t>& now, int w, int h, int transparent);
+    Bytes copy(int left, int top, int w, int h);
+    void code(Bytes pixels, int w, int h);
+    // A rectangle of the screen that changed: its pixels now, and in each
+    // row the columns that changed, with their pixels before, one row's
+    // after the other.
+    struct Rectangle {
+        Bytes now, was;
+        std::vector<Span> changed;
+        int width, height;
+    };
+    int see_through(const Rectangle& r, int transparent, Bytes& seen);
+    void give(Rectangle& r);
     static int highest(const uint8_t* pixels, std::size_t n);
 
     aspect::Aspect aspect_;
@@ -135,7 +146,7 @@ private:
     std::deque<gif::Frame> frames_;
     struct Later {
         std::size_t frame;
-        std::vector<uint8_t> pixels;
+        Bytes pixels;
         int width, height;
     };
     std::vector<Later> later_;
@@ -191,9 +202,11 @@ void Film::take(const Change& c)
         dirty_.assign(std::size_t(c.kind.height), {});
         return;
     }
-    const uint8_t* in = c.pixels.data();
-    for (std::size_t i = 0; i + 2 < c.rows.size(); i += 3) {
-        const int y = c.rows[i], l = c.rows[i + 1], r = c.rows[i + 2];
+    for (const uint8_t *in = c.pixels.data(), *end = in + c.size; in < end;) {
+        uint64_t run = 0;
+        std::memcpy(&run, in, 6);
+        in += 6;
+        const int y = int(run & 0xffff), l = int(run >> 16 & 0xffff), r = int(run >> 32 & 0xffff);
         std::memcpy(&source_[std::size_t(y) * std::size_t(source_kind_.width) + std::size_t(l)], in, std::size_t(r - l + 1));
         in += r - l + 1;
         dirty_[std::size_t(y)].add(l, r);
@@ -220,7 +233,7 @@ void Film::repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
     painted_w_ = out_w_;
     painted_h_ = out_h_;
     const std::size_t size = std::size_t(screen_w_) * std::size_t(screen_h_);
-    std::vector<uint8_t> all = buffers_.take(size);
+    Bytes all = buffers_.take(size);
     std::copy_n(canvas_.begin(), size, all.begin());
     frames_.push_back({0, 0, screen_w_, screen_h_, lasted, -1, {}});
     code(std::move(all), screen_w_, screen_h_);
@@ -252,6 +265,7 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
     const std::size_t stride = std::size_t(screen_w_);
     // The new pixels where they may have changed, and where they did.
     int top = screen_h_, bottom = -1, left = screen_w_, right = -1;
+    std::size_t was_bytes = 0;
     for (int sy = 0; sy < screen_h_; ++sy) {
         Span& d = screen_dirty_[std::size_t(sy)];
         changed_[std::size_t(sy)] = {};
@@ -260,9 +274,10 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
         uint8_t* now = &fresh_[std::size_t(sy) * stride];
         const uint8_t* was = &canvas_[std::size_t(sy) * stride];
         scaler.scale_span(p, sy - top_, d.left - left_, d.right - left_, now + d.left);
-        if (const auto c = difference(now + d.left, was + d.left, d.right - d.left + 1)) {
-            const Span s{c->left + d.left, c->right + d.left};
+        if (const Span c = difference(now + d.left, was + d.left, d.right - d.left + 1); !c.empty()) {
+            const Span s{c.left + d.left, c.right + d.left};
             changed_[std::size_t(sy)] = s;
+            was_bytes += std::size_t(s.right - s.left + 1);
             top = std::min(top, sy);
             bottom = sy;
             left = std::min(left, s.left);
@@ -274,44 +289,60 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
         frames_.back().delay += lasted;  // back to what is already on screen
         return;
     }
-    const int w = right - left + 1, h = bottom - top + 1;
-    // The rectangle as it was and as it is now; of these, a coder makes the
+    // The rectangle as it is now, and, in each of its rows, where it
+    // changed and what was there before; of these, a coder makes the
     // frame's pixels.
-    std::vector<uint8_t> was = copy(left, top, w, h);
+    Rectangle rect{{}, buffers_.take(was_bytes), {}, right - left + 1, bottom - top + 1};
+    rect.changed.resize(std::size_t(rect.height));
+    uint8_t* was = rect.was.data();
     for (int sy = top; sy <= bottom; ++sy) {
         const Span s = changed_[std::size_t(sy)];
-        if (!s.empty())
-            std::memcpy(&canvas_[std::size_t(sy) * stride + std::size_t(s.left)],
-                        &fresh_[std::size_t(sy) * stride + std::size_t(s.left)], std::size_t(s.right - s.left + 1));
+        if (s.empty())
+            continue;
+        const std::size_t at = std::size_t(sy) * stride + std::size_t(s.left), n = std::size_t(s.right - s.left + 1);
+        was = std::copy_n(&canvas_[at], n, was);
+        std::memcpy(&canvas_[at], &fresh_[at], n);
+        rect.changed[std::size_t(sy - top)] = {s.left - left, s.right - left};
     }
-    std::vector<uint8_t> now = copy(left, top, w, h);
+    rect.now = copy(left, top, rect.width, rect.height);
     // Transparent where nothing changed: one past the colours numbered,
     // so that no change can be taken for it.
     const int colours = int(scaler.colours().size());
     const int transparent = colours < 256 ? colours : -1;
-    frames_.push_back({left, top, w, h, lasted, -1, {}});
+    frames_.push_back({left, top, rect.width, rect.height, lasted, -1, {}});
     gif::Frame* frame = &frames_.back();  // stays put: the frames are a deque
     if (source_kind_.text) {
-        frame->transparent = see_through(was, now, w, h, transparent);
-        later_.push_back({frames_.size() - 1, frame->transparent >= 0 ? std::move(was) : std::move(now), w, h});
+        Bytes seen;
+        frame->transparent = see_through(rect, transparent, seen);
+        later_.push_back({frames_.size() - 1, frame->transparent >= 0 ? std::move(seen) : std::move(rect.now),
+                          rect.width, rect.height});
+        give(rect);
         return;
     }
-    coders_.run([this, was = std::move(was), now = std::move(now), w, h, transparent, frame]() mutable {
-        frame->transparent = see_through(was, now, w, h, transparent);
-        const std::vector<uint8_t>& pixels = frame->transparent >= 0 ? was : now;
+    coders_.run([this, rect = std::move(rect), transparent, frame]() mutable {
+        const int w = rect.width, h = rect.height;
+        Bytes seen;
+        frame->transparent = see_through(rect, transparent, seen);
+        const Bytes& pixels = frame->transparent >= 0 ? seen : rect.now;
         const int symbols = frame->transparent >= 0 ? frame->transparent + 1
                                                     : highest(pixels.data(), std::size_t(w) * std::size_t(h)) + 1;
         thread_local gif::Lzw lzw;
         lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), frame->data);
-        buffers_.give(std::move(was));
-        buffers_.give(std::move(now));
+        buffers_.give(std::move(seen));
+        give(rect);
     });
 }
 
-// `w` × `h` pixels of the canvas from (left, top) on.
-std::vector<uint8_t> Film::copy(int left, int top, int w, int h)
+void Film::give(Rectangle& r)
 {
-    std::vector<uint8_t> r = buffers_.take(std::size_t(w) * std::size_t(h));
+    buffers_.give(std::move(r.now));
+    buffers_.give(std::move(r.was));
+}
+
+// `w` × `h` pixels of the canvas from (left, top) on.
+Bytes Film::copy(int left, int top, int w, int h)
+{
+    Bytes r = buffers_.take(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y)
         std::memcpy(&r[std::size_t(y) * std::size_t(w)],
                     &canvas_[std::size_t(top + y) * std::size_t(screen_w_) + std::size_t(left)], std::size_t(w));
@@ -322,18 +353,28 @@ std::vector<uint8_t> Film::copy(int left, int top, int w, int h)
 // or only the pixels that changed with the rest transparent, the one with
 // fewer changes of colour along the rows codes smaller, all but always:
 // LZW's codes go mostly to them. Returns the transparent number when that
-// way is shorter, `was` then holding its pixels; else -1.
-int Film::see_through(std::vector<uint8_t>& was, const std::vector<uint8_t>& now, int w, int h, int transparent)
+// way is shorter, `seen` then holding its pixels; else -1.
+int Film::see_through(const Rectangle& r, int transparent, Bytes& seen)
 {
     if (transparent < 0)
         return -1;
+    const int w = r.width;
+    seen = buffers_.take(std::size_t(w) * std::size_t(r.height));
     long opaque = 0, seen_through = 0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* n = &now[std::size_t(y) * std::size_t(w)];
-        uint8_t* row = &was[std::size_t(y) * std::size_t(w)];
+    const uint8_t* was = r.was.data();
+    for (int y = 0; y < r.height; ++y) {
+        const uint8_t* n = &r.now[std::size_t(y) * std::size_t(w)];
+        uint8_t* row = &seen[std::size_t(y) * std::size_t(w)];
         opaque += rows::edges(n, 0, w - 1);
-        rows::see_through(n, row, w, uint8_t(transparent), row);
-        seen_through += rows::edges(row, 0, w - 1);
+        // Outside the columns that changed, the row is as it was.
+        const Span c = r.changed[std::size_t(y)];
+        std::memset(row, transparent, std::size_t(w));
+        if (c.empty())
+            continue;
+        const int length = c.right - c.left + 1;
+        rows::see_through(n + c.left, was, length, uint8_t(transparent), row + c.left);
+        was += length;
+        seen_through += rows::edges(row, std::max(c.left - 1, 0), std::min(c.right + 1, w - 1));
     }
     return seen_through < opaque ? transparent : -1;
 }
@@ -341,7 +382,7 @@ int Film::see_through(std::vector<uint8_t>& was, const std::vector<uint8_t>& now
 // The last frame's pixels as they are, coded on a coder's thread. The text
 // screen's colours are numbered after the graphics' in the film's table,
 // which is known only at the end: its frames, a few, wait till then.
-void Film::code(std::vector<uint8_t> pixels, int w, int h)
+void Film::code(Bytes pixels, int w, int h)
 {
     if (source_kind_.text) {
         later_.push_back({frames_.size() - 1, std::move(pixels), w, h});
@@ -459,15 +500,38 @@ public:
         if (!started_) {
             started_ = true;
             first_ = refresh;
-            take(picture, 0);
+            take_whole(picture);
             return;
         }
-        const int from = first_difference(picture);
-        if (from < 0)
-            return;  // the screen did not really change: the picture just lasts longer
-        if (const int64_t lasted = at(refresh) - written_; lasted >= shortest)
-            settle(lasted);
-        take(picture, from);
+        if (!same_kind(picture)) {
+            settle_if_due(refresh);
+            take_whole(picture);
+            return;
+        }
+        // Where the picture differs from the pending one goes into the
+        // pending picture and into the change that will carry it. The rows
+        // above the first that differs are the same: should the pending
+        // picture be written, that is seen there.
+        const std::size_t w = std::size_t(picture.width);
+        bool differs = false;
+        for (int y = 0; y < picture.height; ++y) {
+            const Span s = picture.changed ? picture.changed[y] : Span{0, picture.width - 1};
+            if (s.empty())
+                continue;
+            const std::size_t at = std::size_t(y) * w + std::size_t(s.left);
+            const uint8_t* in = picture.pixels + at;
+            uint8_t* row = pending_.data() + at;
+            const Span d = difference(in, row, s.right - s.left + 1);
+            if (d.empty())
+                continue;
+            if (!differs) {
+                differs = true;
+                settle_if_due(refresh);
+            }
+            std::memcpy(row + d.left, in + d.left, std::size_t(d.right - d.left + 1));
+            put_run(y, s.left + d.left, s.left + d.right, in + d.left);
+        }
+        // Else the screen did not really change: the picture just lasts longer.
     }
 
     void finish(int64_t refresh) override
@@ -529,50 +593,47 @@ private:
         return Kind::of(p) == pending_kind_;
     }
 
-    // The columns of row `y` of `p` that may differ from the pending picture.
-    static Span may_differ(const Picture& p, int y)
+    // The picture becomes the pending one, all of it new.
+    void take_whole(const Picture& p)
     {
-        return p.changed ? p.changed[y] : Span{0, p.width - 1};
+        pending_.assign(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height));
+        pending_kind_ = Kind::of(p);
+        whole_ = true;
+        runs_.size = 0;
     }
 
-    // The first row at which `p` differs from the pending picture, or -1.
-    int first_difference(const Picture& p) const
+    // Pixels `left` to `right` of row `y` changed to `pixels`.
+    void put_run(int y, int left, int right, const uint8_t* pixels)
     {
-        if (!same_kind(p))
-            return 0;
-        const std::size_t w = std::size_t(p.width);
-        for (int y = 0; y < p.height; ++y) {
-            const Span s = may_differ(p, y);
-            const std::size_t at = std::size_t(y) * w + std::size_t(s.left);
-            if (!s.empty() && std::memcmp(p.pixels + at, pending_.data() + at, std::size_t(s.right - s.left + 1)) != 0)
-                return y;
-        }
-        return -1;
+        const std::size_t n = std::size_t(right - left + 1), need = runs_.size + 6 + n;
+        if (need > runs_.pixels.size())
+            grow_runs(need);
+        // The three numbers put together in a register, the first six bytes
+        // of which are kept: stored as three halves and read back whole,
+        // they would wait on each other.
+        static_assert(std::endian::native == std::endian::little);
+        const uint64_t run = uint64_t(uint16_t(y)) | uint64_t(uint16_t(left)) << 16 | uint64_t(uint16_t(right)) << 32;
+        uint8_t* out = runs_.pixels.data() + runs_.size;
+        std::memcpy(out, &run, 6);
+        std::memcpy(out + 6, pixels, n);
+        runs_.size = need;
     }
 
-    // The picture becomes the pending one; what differs from the one before
-    // is marked, from row `from` on (the rows above are known to be equal).
-    void take(const Picture& p, int from)
+    [[gnu::noinline]] void grow_runs(std::size_t need)
     {
-        const std::size_t w = std::size_t(p.width), size = w * std::size_t(p.height);
-        if (!same_kind(p)) {
-            pending_.assign(p.pixels, p.pixels + size);
-            pending_kind_ = Kind::of(p);
-            dirty_.assign(std::size_t(p.height), {});
-            whole_ = true;
-            return;
-        }
-        for (int y = from; y < p.height; ++y) {
-            const Span s = may_differ(p, y);
-            if (s.empty())
-                continue;
-            const uint8_t* in = p.pixels + std::size_t(y) * w + std::size_t(s.left);
-            uint8_t* row = pending_.data() + std::size_t(y) * w + std::size_t(s.left);
-            if (const auto d = difference(in, row, s.right - s.left + 1)) {
-                std::memcpy(row + d->left, in + d->left, std::size_t(d->right - d->left + 1));
-                dirty_[std::size_t(y)].add(s.left + d->left, s.left + d->right);
-            }
-        }
+        Bytes more = changes_.take(std::max(need, 2 * runs_.pixels.size()));
+        std::copy_n(runs_.pixels.begin(), runs_.size, more.begin());
+        changes_.give(std::move(runs_.pixels));
+        runs_.pixels = std::move(more);
+    }
+
+    // A picture that differs from the pending one has come at `refresh`:
+    // the pending picture becomes part of the film if it lasted long
+    // enough to be seen.
+    void settle_if_due(int64_t refresh)
+    {
+        if (const int64_t lasted = at(refresh) - written_; lasted >= shortest)
+            settle(lasted);
     }
 
     // The pending picture becomes part of the film and lasts `lasted`
@@ -580,33 +641,15 @@ private:
     void settle(int64_t lasted)
     {
         written_ += lasted;
-        Change c{lasted, pending_kind_, whole_, {}, {}};
+        Change c{lasted, pending_kind_, whole_, {}, 0};
         if (whole_) {
             c.pixels = changes_.take(pending_.size());
             std::copy(pending_.begin(), pending_.end(), c.pixels.begin());
         } else {
-            std::size_t bytes = 0, rows = 0;
-            for (const Span& d : dirty_)
-                if (!d.empty()) {
-                    bytes += std::size_t(d.right - d.left + 1);
-                    ++rows;
-                }
-            c.rows.resize(3 * rows);
-            c.pixels = changes_.take(bytes);
-            int* at = c.rows.data();
-            uint8_t* out = c.pixels.data();
-            for (int y = 0; y < pending_kind_.height; ++y) {
-                const Span d = dirty_[std::size_t(y)];
-                if (d.empty())
-                    continue;
-                *at++ = y;
-                *at++ = d.left;
-                *at++ = d.right;
-                const uint8_t* row = pending_.data() + std::size_t(y) * std::size_t(pending_kind_.width);
-                out = std::copy(row + d.left, row + d.right + 1, out);
-            }
+            c.pixels = std::exchange(runs_.pixels, changes_.take(std::max<std::size_t>(runs_.size, 4096)));
+            c.size = runs_.size;
         }
-        std::fill(dirty_.begin(), dirty_.end(), Span{});
+        runs_.size = 0;
         whole_ = false;
         batch_.push_back(std::move(c));
         if (batch_.size() >= batch_size)
@@ -655,11 +698,12 @@ private:
     int64_t first_ = 0;    // the refresh of the first picture: the film's start
     int64_t written_ = 0;  // the film's time where the pending picture begins
 
-    // The latest picture, and the rows in which it differs from the last one written.
+    // The latest picture, and how it differs from the last one written:
+    // wholly, or by the runs that changed since.
     std::vector<uint8_t> pending_;
     Kind pending_kind_;
-    std::vector<Span> dirty_;
     bool whole_ = true;
+    Change runs_;
 
     Buffers changes_;  // for the pixels of what changed, on their way to the film
     static constexpr std::size_t batch_size = 4;

@@ -5,15 +5,14 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "screen/picture.h"
 
 namespace rows {
 
-// The first and the last place where rows `a` and `b` of `n` pixels differ,
-// or nothing when they are the same.
-std::optional<Span> difference(const uint8_t* a, const uint8_t* b, int n);
+// The first and the last place where rows `a` and `b` of `n` pixels differ;
+// empty when they are the same.
+Span difference(const uint8_t* a, const uint8_t* b, int n);
 
 // How often the colour changes between pixels `from` and `to` of `row`:
 // the pixels x in [from, to) with row[x] != row[x + 1].

@@ -91,9 +91,9 @@ void Workers::work()
     }
 }
 
-std::vector<unsigned char> Buffers::take(std::size_t size)
+Bytes Buffers::take(std::size_t size)
 {
-    std::vector<unsigned char> b;
+    Bytes b;
     {
         // The smallest that holds enough; failing that, the largest, to
         // grow the least.
@@ -114,15 +114,20 @@ std::vector<unsigned char> Buffers::take(std::size_t size)
             spare_.pop_back();
         }
     }
-    // Never shrunk: a buffer handed round keeps its largest size, and is
-    // not cleared again each time it grows back to it.
-    if (b.size() < size + 8)
+    // Never shrunk: a buffer handed round keeps its largest size. What it
+    // held is of no use to the taker, so a buffer too small is not grown
+    // but made anew.
+    if (b.capacity() < size + 8)
+        b = Bytes(size + 8);
+    else if (b.size() < size + 8)
         b.resize(size + 8);
     return b;
 }
 
-void Buffers::give(std::vector<unsigned char> b)
+void Buffers::give(Bytes b)
 {
+    if (b.capacity() == 0)
+        return;
     std::lock_guard lock(mutex_);
     if (spare_.size() < 16)
         spare_.push_back(std::move(b));

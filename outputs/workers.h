@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class Workers {
@@ -45,16 +47,43 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// An allocator whose elements, made without a value, are left as they
+// come: bytes that are always written before they are read are not first
+// cleared, nor copied when their vector grows into them.
+template <class T>
+struct Uncleared : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Uncleared<U>;
+    };
+    Uncleared() = default;
+    template <class U>
+    Uncleared(const Uncleared<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Bytes = std::vector<unsigned char, Uncleared<unsigned char>>;
+
 // Buffers handed from one thread to another and back, so that each picture
 // does not cost a fresh allocation (and the pages the system maps for it).
 class Buffers {
 public:
     // At least `size` bytes, and eight to spare (maybe more: read no more
-    // than that into the size).
-    std::vector<unsigned char> take(std::size_t size);
-    void give(std::vector<unsigned char> b);
+    // than that into the size), as they were left.
+    Bytes take(std::size_t size);
+    void give(Bytes b);
 
 private:
     std::mutex mutex_;
-    std::vector<std::vector<unsigned char>> spare_;
+    std::vector<Bytes> spare_;
 };

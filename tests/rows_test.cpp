@@ -56,12 +56,9 @@ TEST(Rows, DifferencesEdgesAndSeeThroughAreThoseOfEachPixel)
             if (x + 1 < n)
                 edges += a[x] != a[x + 1];
         }
-        const auto got = rows::difference(a, b, n);
-        ASSERT_EQ(got.has_value(), !want.empty());
-        if (got) {
-            EXPECT_EQ(got->left, want.left);
-            EXPECT_EQ(got->right, want.right);
-        }
+        const Span got = rows::difference(a, b, n);
+        EXPECT_EQ(got.left, want.left);
+        EXPECT_EQ(got.right, want.right);
         EXPECT_EQ(rows::edges(a, 0, n - 1), n > 0 ? edges : 0);
 
         std::vector<uint8_t> through(std::size_t(n) + 8, 0xee);
