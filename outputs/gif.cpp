@@ -243,8 +243,7 @@ bool Lzw::encode(const Region& region, int code_size, std::vector<uint8_t>& out,
     return true;
 }
 
-std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> colours,
-                          const std::deque<Frame>& frames)
+Pieces pieces(int width, int height, std::span<const raster::Rgb> colours, const std::deque<Frame>& frames)
 {
     constexpr int longest = 65535;  // what a frame's delay holds
     // A frame of one transparent pixel: it only carries time.
@@ -255,14 +254,21 @@ std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> co
         entries = std::max(entries, std::size_t(f.transparent + 1));
     const int global_bits = table_bits(entries);
 
-    // Its size, reserved at once: a film is most of a megabyte, made at the
-    // end of the run, which waits for it.
-    std::size_t size = 6 + 7 + 3 * (std::size_t(1) << global_bits) + 19 + 1;
-    for (const Frame& f : frames)
-        size += (8 + 10) * std::size_t(1 + std::max<int64_t>(f.delay - 1, 0) / longest) + f.data.size() +
-                sizeof nothing * std::size_t(std::max<int64_t>(f.delay - 1, 0) / longest);
-    std::vector<uint8_t> out;
-    out.reserve(size);
+    // The bytes around the frames' own, one piece after another: each piece
+    // is where it starts in them, or a frame's data.
+    Pieces r;
+    std::vector<uint8_t>& out = r.around;
+    struct Piece {
+        std::size_t at, size;
+        const std::vector<uint8_t>* data;  // or null: `size` bytes of `out` from `at`
+    };
+    std::vector<Piece> order;
+    std::size_t from = 0;
+    auto cut = [&] {
+        if (out.size() > from)
+            order.push_back({from, out.size() - from, nullptr});
+        from = out.size();
+    };
     out.insert(out.end(), {'G', 'I', 'F', '8', '9', 'a'});
     put16(out, width);
     put16(out, height);
@@ -291,7 +297,9 @@ std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> co
     for (const Frame& f : frames) {
         control(std::min<int64_t>(f.delay, longest), f.transparent);
         descriptor(f.left, f.top, f.width, f.height);
-        out.insert(out.end(), f.data.begin(), f.data.end());
+        cut();
+        order.push_back({0, f.data.size(), &f.data});
+        r.size += f.data.size();
         // A wait longer than a frame can hold goes on in frames that change nothing.
         for (int64_t more = f.delay - longest; more > 0; more -= longest) {
             control(std::min<int64_t>(more, longest), 0);
@@ -300,6 +308,22 @@ std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> co
         }
     }
     out.push_back(0x3b);
+    cut();
+    r.size += out.size();
+    r.pieces.reserve(order.size());
+    for (const Piece& p : order)
+        r.pieces.push_back(p.data ? std::span<const uint8_t>(*p.data) : std::span<const uint8_t>(out).subspan(p.at, p.size));
+    return r;
+}
+
+std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> colours,
+                          const std::deque<Frame>& frames)
+{
+    const Pieces p = pieces(width, height, colours, frames);
+    std::vector<uint8_t> out;
+    out.reserve(p.size);
+    for (const auto piece : p.pieces)
+        out.insert(out.end(), piece.begin(), piece.end());
     return out;
 }
 

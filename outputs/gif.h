@@ -97,4 +97,14 @@ struct Frame {
 std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> colours,
                           const std::deque<Frame>& frames);
 
+// The same file as pieces to be written one after the other: the frames'
+// data where they are, and the bytes around them, so that a film of most of
+// a megabyte is not copied once more to be written.
+struct Pieces {
+    std::vector<uint8_t> around;                    // what the pieces not of a frame point into
+    std::vector<std::span<const uint8_t>> pieces;  // valid while `around` and the frames are
+    std::size_t size = 0;                           // their bytes in all
+};
+Pieces pieces(int width, int height, std::span<const raster::Rgb> colours, const std::deque<Frame>& frames);
+
 }  // namespace gif

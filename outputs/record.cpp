@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,8 +100,8 @@ public:
     explicit Film(aspect::Aspect aspect) : aspect_(aspect) {}
 
     void add(const Change& c);
-    // The finished file, once the coders are done; empty when they failed.
-    std::vector<uint8_t> file();
+    // The finished file, once the coders are done; nothing when they failed.
+    gif::Pieces file();
     Workers& coders() { return coders_; }
 
 private:
@@ -405,7 +406,7 @@ int Film::highest(const uint8_t* pixels, std::size_t n)
     return most;
 }
 
-std::vector<uint8_t> Film::file()
+gif::Pieces Film::file()
 {
     // The graphics' colours, then the text screen's that are not among them.
     static const std::vector<raster::Rgb> none;
@@ -462,7 +463,7 @@ std::vector<uint8_t> Film::file()
         lzw.encode({black.data(), screen_w_, screen_h_, screen_w_}, 2, frames_.back().data);
         table.push_back({0, 0, 0});
     }
-    return gif::file(screen_w_, screen_h_, table, frames_);
+    return gif::pieces(screen_w_, screen_h_, table, frames_);
 }
 
 class Recording final : public Sink {
@@ -543,7 +544,7 @@ public:
         hand_over();
         maker_.wait();
         bool written = false;
-        std::vector<uint8_t> film;
+        gif::Pieces film;
         if (maker_.failure().empty())
             film = film_.file();  // which waits for the coders
         else
@@ -671,18 +672,31 @@ private:
         batch_.clear();
     }
 
-    bool write(const std::vector<uint8_t>& bytes)
+    bool write(const gif::Pieces& film)
     {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        std::vector<iovec> left;
+        left.reserve(film.pieces.size());
+        for (const auto piece : film.pieces)
+            if (!piece.empty())
+                left.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
+        for (std::size_t at = 0; at < left.size();) {
+            const ssize_t n = ::writev(fd_, &left[at], int(std::min<std::size_t>(left.size() - at, IOV_MAX)));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
                 failure_ = std::strerror(n < 0 ? errno : ENOSPC);
                 return false;
             }
-            done += std::size_t(n);
+            // Past what was written, which may end inside a piece.
+            for (std::size_t done = std::size_t(n); done > 0;) {
+                iovec& v = left[at];
+                const std::size_t part = std::min(done, v.iov_len);
+                v.iov_base = static_cast<uint8_t*>(v.iov_base) + part;
+                v.iov_len -= part;
+                done -= part;
+                if (v.iov_len == 0)
+                    ++at;
+            }
         }
         return true;
     }
