@@ -312,7 +312,8 @@ Pieces pieces(int width, int height, std::span<const raster::Rgb> colours, const
     r.size += out.size();
     r.pieces.reserve(order.size());
     for (const Piece& p : order)
-        r.pieces.push_back(p.data ? std::span<const uint8_t>(*p.data) : std::span<const uint8_t>(out).subspan(p.at, p.size));
+        r.pieces.push_back(p.data ? std::span<const uint8_t>(*p.data)
+                                  : std::span<const uint8_t>(out).subspan(p.at, p.size));
     return r;
 }
 

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -92,6 +93,17 @@ struct Change {
     Bytes pixels;
     std::size_t size = 0;  // bytes of the runs
 };
+
+// A coder's tables, made on its own thread when it first codes: as a
+// thread's own object they would be part of the memory of every thread the
+// run starts, set up by the run's thread as it starts them.
+gif::Lzw& coder_lzw()
+{
+    thread_local std::unique_ptr<gif::Lzw> lzw;
+    if (!lzw)
+        lzw = std::make_unique<gif::Lzw>();
+    return *lzw;
+}
 
 // The film as it is made, on a thread of its own: the last picture written,
 // what a viewer shows after the last frame, and the frames.
@@ -327,8 +339,7 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
         const Bytes& pixels = frame->transparent >= 0 ? seen : rect.now;
         const int symbols = frame->transparent >= 0 ? frame->transparent + 1
                                                     : highest(pixels.data(), std::size_t(w) * std::size_t(h)) + 1;
-        thread_local gif::Lzw lzw;
-        lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), frame->data);
+        coder_lzw().encode({pixels.data(), w, h, w}, gif::code_size(symbols), frame->data);
         buffers_.give(std::move(seen));
         give(rect);
     });
@@ -392,8 +403,7 @@ void Film::code(Bytes pixels, int w, int h)
     std::vector<uint8_t>* out = &frames_.back().data;  // stays put: the frames are a deque
     coders_.run([this, pixels = std::move(pixels), w, h, out]() mutable {
         const int symbols = highest(pixels.data(), std::size_t(w) * std::size_t(h)) + 1;
-        thread_local gif::Lzw lzw;
-        lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), *out);
+        coder_lzw().encode({pixels.data(), w, h, w}, gif::code_size(symbols), *out);
         buffers_.give(std::move(pixels));
     });
 }
@@ -445,9 +455,8 @@ gif::Pieces Film::file()
             }
             for (std::size_t i = 0; i < n; ++i)
                 l.pixels[i] = to[l.pixels[i]];
-            thread_local gif::Lzw lzw;
-            lzw.encode({l.pixels.data(), l.width, l.height, l.width}, gif::code_size(highest(l.pixels.data(), n) + 1),
-                       f.data);
+            coder_lzw().encode({l.pixels.data(), l.width, l.height, l.width},
+                               gif::code_size(highest(l.pixels.data(), n) + 1), f.data);
         });
     coders_.wait();
     later_.clear();
