@@ -20,6 +20,9 @@
 #include "outputs/record.h"
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -741,6 +744,13 @@ private:
 std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, aspect::Aspect aspect,
                                      std::string& why)
 {
+#if defined(__GLIBC__)
+    // Memory freed is kept for the next use, not handed back to the system:
+    // the film's pictures come and go by the hundred kilobytes, and a page
+    // the system maps afresh costs more than the work done in it.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     auto recording = std::make_unique<Recording>(path, refreshes_per_second, aspect);
     if (!recording->open(why))
         return nullptr;
