@@ -97,6 +97,32 @@ struct Change {
     std::size_t size = 0;  // bytes of the runs
 };
 
+// A run of pixels in a row, as changes and screenfuls hold them: its row,
+// first and last column, two bytes each, and then its pixels.
+struct Run {
+    int y, left, right;
+    int length() const { return right - left + 1; }
+};
+constexpr std::size_t run_head = 6;
+
+// Writes the run's numbers at `out`, put together in a register: stored as
+// three halves and read back whole, they would wait on each other.
+void put_head(uint8_t* out, int y, int left, int right)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t head = uint64_t(uint16_t(y)) | uint64_t(uint16_t(left)) << 16 | uint64_t(uint16_t(right)) << 32;
+    std::memcpy(out, &head, run_head);
+}
+
+// The run at `in`, which moves on to its pixels.
+Run take_head(const uint8_t*& in)
+{
+    uint64_t head = 0;
+    std::memcpy(&head, in, run_head);
+    in += run_head;
+    return {int(head & 0xffff), int(head >> 16 & 0xffff), int(head >> 32 & 0xffff)};
+}
+
 // A coder's tables, made on its own thread when it first codes: as a
 // thread's own object they would be part of the memory of every thread the
 // run starts, set up by the run's thread as it starts them.
@@ -108,25 +134,47 @@ gif::Lzw& coder_lzw()
     return *lzw;
 }
 
-// The film as it is made, on a thread of its own: the last picture written,
-// what a viewer shows after the last frame, and the frames.
+// What the film's screen is to show next, in the numbers of its mode: all
+// of it, or its rows where it may have changed.
+struct Screenful {
+    int64_t lasted = 0;  // hundredths
+    bool whole = false;
+    bool text = false;       // in the text screen's numbers
+    int transparent = -1;    // one past the numbers given so far (none past 256)
+    // The whole screen; or runs, each its row, first and last column (two
+    // bytes each) and then its pixels.
+    Bytes pixels;
+    std::size_t size = 0;  // bytes of the runs
+};
+
+// The film as it is made, on two threads of its own beside the run: one
+// brings each picture to the film's screen (its last picture written, the
+// picture's size, shape and colours), the other keeps what a viewer shows
+// after the last frame and makes the frames, which the coders code.
 class Film {
 public:
     explicit Film(aspect::Aspect aspect) : aspect_(aspect) {}
 
+    // On the first of the film's threads, a change after the other.
     void add(const Change& c);
-    // The finished file, once the coders are done; nothing when they failed.
+    // The finished file, once the film's threads and the coders are done;
+    // nothing when one of them failed.
     gif::Pieces file();
-    Workers& coders() { return coders_; }
+    // Waits for the film's work; what failed, if anything did.
+    std::string wait();
 
 private:
+    // On the first thread.
     void choose_screen(const Change& c);
     void take(const Change& c);
-    void repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted);
+    void scale_all(aspect::Scaler& scaler, const Picture& p, Screenful& s);
     void mark_changes(const aspect::Scaler& scaler, bool whole);
-    void changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted);
+    void scale_changes(aspect::Scaler& scaler, const Picture& p, Screenful& s);
+    // On the second.
+    void frame(Screenful& s);
+    void changes(Screenful& s);
     Bytes copy(int left, int top, int w, int h);
-    void code(Bytes pixels, int w, int h);
+    void code(Bytes pixels, int w, int h, bool text);
     // A rectangle of the screen that changed: its pixels now, and in each
     // row the columns that changed, with their pixels before, one row's
     // after the other.
@@ -140,23 +188,25 @@ private:
     static int highest(const uint8_t* pixels, std::size_t n);
 
     aspect::Aspect aspect_;
-    // The picture of the last frame, in its own pixels, and the rows that
-    // may differ in the one to come.
+    int screen_w_ = 0, screen_h_ = 0;
+
+    // The first thread's: the picture of the last frame, in its own pixels,
+    // and the rows that may differ in the one to come; the modes; the
+    // picture's place on the screen, and what the screen was painted for.
     std::vector<uint8_t> source_;
     Kind source_kind_;
     std::vector<Span> dirty_;
-
     Mode graphics_, text_;
-    // What a viewer shows after the last frame, in the numbers of its mode.
-    int screen_w_ = 0, screen_h_ = 0;
-    std::vector<uint8_t> canvas_;
-    bool painted_ = false, canvas_text_ = false;
+    bool painted_ = false, painted_text_ = false;
     int painted_w_ = 0, painted_h_ = 0;
-    int out_w_ = 0, out_h_ = 0, left_ = 0, top_ = 0;  // the picture's place on the screen
-    std::vector<uint8_t> fresh_;       // the new screen where it may have changed
-    std::vector<Span> screen_dirty_;   // where it may have
-    std::vector<Span> changed_;        // where it did
+    int out_w_ = 0, out_h_ = 0, left_ = 0, top_ = 0;
+    std::vector<Span> screen_dirty_;  // the screen's rows that may change
 
+    // The second thread's: what a viewer shows after the last frame; where
+    // it changed, and to what.
+    alignas(64) std::vector<uint8_t> canvas_;
+    std::vector<Span> changed_;
+    std::vector<const uint8_t*> changed_to_;
     // The frames in order, coded as the coders get to them; the text
     // screen's at the end.
     std::deque<gif::Frame> frames_;
@@ -166,8 +216,10 @@ private:
         int width, height;
     };
     std::vector<Later> later_;
+
     alignas(64) Buffers buffers_;
-    alignas(64) Workers coders_{"vantrel-coder", 2, 8};
+    alignas(64) Workers coders_{"vantrel-coder", 3, 12};
+    alignas(64) Workers framer_{"vantrel-frames", 1, 32};  // gone before the coders it gives work
 };
 
 void Film::add(const Change& c)
@@ -184,12 +236,18 @@ void Film::add(const Change& c)
     out_h_ = scaler.to_height();
     left_ = (screen_w_ - out_w_) / 2;
     top_ = (screen_h_ - out_h_) / 2;
-    if (!painted_ || canvas_text_ != source_kind_.text || out_w_ != painted_w_ || out_h_ != painted_h_) {
-        repaint(scaler, p, c.lasted);
+    Screenful s{c.lasted, false, source_kind_.text, -1, {}, 0};
+    if (!painted_ || painted_text_ != source_kind_.text || out_w_ != painted_w_ || out_h_ != painted_h_) {
+        scale_all(scaler, p, s);
     } else {
         mark_changes(scaler, c.whole);
-        changes(scaler, p, c.lasted);
+        scale_changes(scaler, p, s);
     }
+    // Transparent where nothing changed: one past the colours numbered,
+    // so that no change can be taken for it.
+    const int colours = int(scaler.colours().size());
+    s.transparent = colours < 256 ? colours : -1;
+    framer_.run([this, s = std::move(s)]() mutable { frame(s); });
 }
 
 // The film's screen is as large as the first picture and a page, each as
@@ -205,9 +263,9 @@ void Film::choose_screen(const Change& c)
     screen_h_ = std::max(h, page_h);
     // Eight bytes to spare: rows are read eight pixels at a time.
     canvas_.assign(std::size_t(screen_w_) * std::size_t(screen_h_) + 8, 0);
-    fresh_ = canvas_;
     screen_dirty_.assign(std::size_t(screen_h_), {});
     changed_.assign(std::size_t(screen_h_), {});
+    changed_to_.assign(std::size_t(screen_h_), nullptr);
 }
 
 void Film::take(const Change& c)
@@ -219,40 +277,36 @@ void Film::take(const Change& c)
         return;
     }
     for (const uint8_t *in = c.pixels.data(), *end = in + c.size; in < end;) {
-        uint64_t run = 0;
-        std::memcpy(&run, in, 6);
-        in += 6;
-        const int y = int(run & 0xffff), l = int(run >> 16 & 0xffff), r = int(run >> 32 & 0xffff);
-        std::memcpy(&source_[std::size_t(y) * std::size_t(source_kind_.width) + std::size_t(l)], in, std::size_t(r - l + 1));
-        in += r - l + 1;
-        dirty_[std::size_t(y)].add(l, r);
+        const Run r = take_head(in);
+        std::memcpy(&source_[std::size_t(r.y) * std::size_t(source_kind_.width) + std::size_t(r.left)], in,
+                    std::size_t(r.length()));
+        in += r.length();
+        dirty_[std::size_t(r.y)].add(r.left, r.right);
     }
 }
 
 // The whole screen, in the picture's mode: the first frame, and every
 // change between graphics and text.
-void Film::repaint(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
+void Film::scale_all(aspect::Scaler& scaler, const Picture& p, Screenful& s)
 {
     const bool border = out_w_ < screen_w_ || out_h_ < screen_h_;
     const uint8_t black = border ? scaler.number({0, 0, 0}) : 0;
-    std::fill(canvas_.begin(), canvas_.begin() + std::ptrdiff_t(screen_w_ * screen_h_), black);
+    const std::size_t size = std::size_t(screen_w_) * std::size_t(screen_h_);
+    s.whole = true;
+    s.pixels = buffers_.take(size);
+    std::fill_n(s.pixels.begin(), size, black);
     for (int y = 0; y < out_h_; ++y) {
         const int sy = y + top_;
         if (sy < 0 || sy >= screen_h_)
             continue;
         const int l = std::max(0, -left_), r = std::min(out_w_, screen_w_ - left_) - 1;
-        scaler.scale_span(p, y, l, r, &canvas_[std::size_t(sy) * std::size_t(screen_w_) + std::size_t(left_ + l)]);
+        scaler.scale_span(p, y, l, r, &s.pixels[std::size_t(sy) * std::size_t(screen_w_) + std::size_t(left_ + l)]);
     }
     std::fill(dirty_.begin(), dirty_.end(), Span{});
     painted_ = true;
-    canvas_text_ = source_kind_.text;
+    painted_text_ = source_kind_.text;
     painted_w_ = out_w_;
     painted_h_ = out_h_;
-    const std::size_t size = std::size_t(screen_w_) * std::size_t(screen_h_);
-    Bytes all = buffers_.take(size);
-    std::copy_n(canvas_.begin(), size, all.begin());
-    frames_.push_back({0, 0, screen_w_, screen_h_, lasted, -1, {}});
-    code(std::move(all), screen_w_, screen_h_);
 }
 
 // The screen's rows that may have changed, from the picture's rows that did.
@@ -275,34 +329,64 @@ void Film::mark_changes(const aspect::Scaler& scaler, bool whole)
     }
 }
 
-// A frame of what changed on the screen.
-void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
+// The new screen where it may have changed, row by row.
+void Film::scale_changes(aspect::Scaler& scaler, const Picture& p, Screenful& s)
 {
-    const std::size_t stride = std::size_t(screen_w_);
-    // The new pixels where they may have changed, and where they did.
-    int top = screen_h_, bottom = -1, left = screen_w_, right = -1;
-    std::size_t was_bytes = 0;
+    std::size_t size = 0;
+    for (const Span& d : screen_dirty_)
+        if (!d.empty())
+            size += run_head + std::size_t(d.right - d.left + 1);
+    s.pixels = buffers_.take(size);
+    uint8_t* out = s.pixels.data();
     for (int sy = 0; sy < screen_h_; ++sy) {
         Span& d = screen_dirty_[std::size_t(sy)];
-        changed_[std::size_t(sy)] = {};
         if (d.empty())
             continue;
-        uint8_t* now = &fresh_[std::size_t(sy) * stride];
-        const uint8_t* was = &canvas_[std::size_t(sy) * stride];
-        scaler.scale_span(p, sy - top_, d.left - left_, d.right - left_, now + d.left);
-        if (const Span c = difference(now + d.left, was + d.left, d.right - d.left + 1); !c.empty()) {
-            const Span s{c.left + d.left, c.right + d.left};
-            changed_[std::size_t(sy)] = s;
-            was_bytes += std::size_t(s.right - s.left + 1);
-            top = std::min(top, sy);
-            bottom = sy;
-            left = std::min(left, s.left);
-            right = std::max(right, s.right);
-        }
+        put_head(out, sy, d.left, d.right);
+        scaler.scale_span(p, sy - top_, d.left - left_, d.right - left_, out + run_head);
+        out += run_head + std::size_t(d.right - d.left + 1);
         d = {};
     }
+    s.size = std::size_t(out - s.pixels.data());
+}
+
+void Film::frame(Screenful& s)
+{
+    if (!s.whole) {
+        changes(s);
+        return;
+    }
+    const std::size_t size = std::size_t(screen_w_) * std::size_t(screen_h_);
+    std::copy_n(s.pixels.begin(), size, canvas_.begin());
+    frames_.push_back({0, 0, screen_w_, screen_h_, s.lasted, -1, {}});
+    code(std::move(s.pixels), screen_w_, screen_h_, s.text);
+}
+
+// A frame of what changed on the screen.
+void Film::changes(Screenful& s)
+{
+    const std::size_t stride = std::size_t(screen_w_);
+    // Where the new pixels differ from what is on the screen.
+    int top = screen_h_, bottom = -1, left = screen_w_, right = -1;
+    std::size_t was_bytes = 0;
+    for (const uint8_t *in = s.pixels.data(), *end = in + s.size; in < end;) {
+        const auto [sy, l, r] = take_head(in);
+        const uint8_t* now = in;
+        in += r - l + 1;
+        const Span c = difference(now, &canvas_[std::size_t(sy) * stride + std::size_t(l)], r - l + 1);
+        if (c.empty())
+            continue;
+        changed_[std::size_t(sy)] = {c.left + l, c.right + l};
+        changed_to_[std::size_t(sy)] = now + c.left;
+        was_bytes += std::size_t(c.right - c.left + 1);
+        top = std::min(top, sy);
+        bottom = std::max(bottom, sy);
+        left = std::min(left, c.left + l);
+        right = std::max(right, c.right + l);
+    }
     if (bottom < 0) {
-        frames_.back().delay += lasted;  // back to what is already on screen
+        frames_.back().delay += s.lasted;  // back to what is already on screen
+        buffers_.give(std::move(s.pixels));
         return;
     }
     // The rectangle as it is now, and, in each of its rows, where it
@@ -312,22 +396,21 @@ void Film::changes(aspect::Scaler& scaler, const Picture& p, int64_t lasted)
     rect.changed.resize(std::size_t(rect.height));
     uint8_t* was = rect.was.data();
     for (int sy = top; sy <= bottom; ++sy) {
-        const Span s = changed_[std::size_t(sy)];
-        if (s.empty())
+        Span& c = changed_[std::size_t(sy)];
+        if (c.empty())
             continue;
-        const std::size_t at = std::size_t(sy) * stride + std::size_t(s.left), n = std::size_t(s.right - s.left + 1);
+        const std::size_t at = sy * stride + std::size_t(c.left), n = std::size_t(c.right - c.left + 1);
         was = std::copy_n(&canvas_[at], n, was);
-        std::memcpy(&canvas_[at], &fresh_[at], n);
-        rect.changed[std::size_t(sy - top)] = {s.left - left, s.right - left};
+        std::memcpy(&canvas_[at], changed_to_[std::size_t(sy)], n);
+        rect.changed[std::size_t(sy - top)] = {c.left - left, c.right - left};
+        c = {};
     }
+    buffers_.give(std::move(s.pixels));
     rect.now = copy(left, top, rect.width, rect.height);
-    // Transparent where nothing changed: one past the colours numbered,
-    // so that no change can be taken for it.
-    const int colours = int(scaler.colours().size());
-    const int transparent = colours < 256 ? colours : -1;
-    frames_.push_back({left, top, rect.width, rect.height, lasted, -1, {}});
+    const int transparent = s.transparent;
+    frames_.push_back({left, top, rect.width, rect.height, s.lasted, -1, {}});
     gif::Frame* frame = &frames_.back();  // stays put: the frames are a deque
-    if (source_kind_.text) {
+    if (s.text) {
         Bytes seen;
         frame->transparent = see_through(rect, transparent, seen);
         later_.push_back({frames_.size() - 1, frame->transparent >= 0 ? std::move(seen) : std::move(rect.now),
@@ -397,9 +480,9 @@ int Film::see_through(const Rectangle& r, int transparent, Bytes& seen)
 // The last frame's pixels as they are, coded on a coder's thread. The text
 // screen's colours are numbered after the graphics' in the film's table,
 // which is known only at the end: its frames, a few, wait till then.
-void Film::code(Bytes pixels, int w, int h)
+void Film::code(Bytes pixels, int w, int h, bool text)
 {
-    if (source_kind_.text) {
+    if (text) {
         later_.push_back({frames_.size() - 1, std::move(pixels), w, h});
         return;
     }
@@ -419,8 +502,18 @@ int Film::highest(const uint8_t* pixels, std::size_t n)
     return most;
 }
 
+std::string Film::wait()
+{
+    framer_.wait();
+    coders_.wait();
+    return framer_.failure() + coders_.failure();
+}
+
 gif::Pieces Film::file()
 {
+    framer_.wait();
+    if (!framer_.failure().empty())
+        return {};
     // The graphics' colours, then the text screen's that are not among them.
     static const std::vector<raster::Rgb> none;
     std::vector<raster::Rgb> table = graphics_.scaler ? graphics_.scaler->colours() : none;
@@ -558,10 +651,8 @@ public:
         bool written = false;
         gif::Pieces film;
         if (maker_.failure().empty())
-            film = film_.file();  // which waits for the coders
-        else
-            film_.coders().wait();
-        if (std::string why = maker_.failure() + film_.coders().failure(); !why.empty())
+            film = film_.file();  // which waits for the rest of the film's work
+        if (std::string why = maker_.failure() + film_.wait(); !why.empty())
             failure_ = why == std::bad_alloc().what() ? "out of memory" : why;
         else
             written = write(film);
@@ -618,17 +709,12 @@ private:
     // Pixels `left` to `right` of row `y` changed to `pixels`.
     void put_run(int y, int left, int right, const uint8_t* pixels)
     {
-        const std::size_t n = std::size_t(right - left + 1), need = runs_.size + 6 + n;
+        const std::size_t n = std::size_t(right - left + 1), need = runs_.size + run_head + n;
         if (need > runs_.pixels.size())
             grow_runs(need);
-        // The three numbers put together in a register, the first six bytes
-        // of which are kept: stored as three halves and read back whole,
-        // they would wait on each other.
-        static_assert(std::endian::native == std::endian::little);
-        const uint64_t run = uint64_t(uint16_t(y)) | uint64_t(uint16_t(left)) << 16 | uint64_t(uint16_t(right)) << 32;
         uint8_t* out = runs_.pixels.data() + runs_.size;
-        std::memcpy(out, &run, 6);
-        std::memcpy(out + 6, pixels, n);
+        put_head(out, y, left, right);
+        std::memcpy(out + run_head, pixels, n);
         runs_.size = need;
     }
 
