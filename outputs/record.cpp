@@ -571,6 +571,16 @@ gif::Pieces Film::file()
     return gif::pieces(screen_w_, screen_h_, table, frames_);
 }
 
+// A picture as the run's thread hands it on: where it may differ from the
+// one handed on before it, with its pixels there; or all of it.
+struct Shot {
+    int64_t refresh = 0;
+    Kind kind;
+    bool whole = false;
+    Bytes pixels;          // the picture; or runs
+    std::size_t size = 0;  // bytes of the runs
+};
+
 class Recording final : public Sink {
 public:
     Recording(std::string path, double refreshes_per_second, aspect::Aspect aspect)
@@ -601,58 +611,56 @@ public:
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
+    // On the run's thread: no more than a copy of where the picture may
+    // have changed, for the recording's own thread to compare.
     void frame(const Picture& picture, int64_t refresh) override
     {
-        if (!started_) {
-            started_ = true;
-            first_ = refresh;
-            take_whole(picture);
-            return;
-        }
-        if (!same_kind(picture)) {
-            settle_if_due(refresh);
-            take_whole(picture);
-            return;
-        }
-        // Where the picture differs from the pending one goes into the
-        // pending picture and into the change that will carry it. The rows
-        // above the first that differs are the same: should the pending
-        // picture be written, that is seen there.
+        Shot s{refresh, Kind::of(picture), !picture.changed || !(Kind::of(picture) == handed_kind_), {}, 0};
+        handed_kind_ = s.kind;
         const std::size_t w = std::size_t(picture.width);
-        bool differs = false;
-        for (int y = 0; y < picture.height; ++y) {
-            const Span s = picture.changed ? picture.changed[y] : Span{0, picture.width - 1};
-            if (s.empty())
-                continue;
-            const std::size_t at = std::size_t(y) * w + std::size_t(s.left);
-            const uint8_t* in = picture.pixels + at;
-            uint8_t* row = pending_.data() + at;
-            const Span d = difference(in, row, s.right - s.left + 1);
-            if (d.empty())
-                continue;
-            if (!differs) {
-                differs = true;
-                settle_if_due(refresh);
+        if (s.whole) {
+            s.size = w * std::size_t(picture.height);
+            s.pixels = shots_.take(s.size);
+            std::copy_n(picture.pixels, s.size, s.pixels.begin());
+        } else {
+            for (int y = 0; y < picture.height; ++y)
+                if (const Span d = picture.changed[y]; !d.empty())
+                    s.size += run_head + std::size_t(d.right - d.left + 1);
+            s.pixels = shots_.take(s.size);
+            uint8_t* out = s.pixels.data();
+            for (int y = 0; y < picture.height; ++y) {
+                const Span d = picture.changed[y];
+                if (d.empty())
+                    continue;
+                const std::size_t n = std::size_t(d.right - d.left + 1);
+                put_head(out, y, d.left, d.right);
+                std::memcpy(out + run_head, picture.pixels + std::size_t(y) * w + std::size_t(d.left), n);
+                out += run_head + n;
             }
-            std::memcpy(row + d.left, in + d.left, std::size_t(d.right - d.left + 1));
-            put_run(y, s.left + d.left, s.left + d.right, in + d.left);
         }
-        // Else the screen did not really change: the picture just lasts longer.
+        shots_batch_.push_back(std::move(s));
+        if (shots_batch_.size() >= shots_per_hand)
+            hand_shots();
     }
 
     void finish(int64_t refresh) override
     {
         if (fd_ < 0)
             return;
-        if (started_)
-            settle(at(refresh) - written_ + farewell);
-        hand_over();
+        hand_shots();
+        keeper_.wait();
+        // The recording's own thread is done: what it kept is the run's now.
+        if (keeper_.failure().empty()) {
+            if (started_)
+                settle(at(refresh) - written_ + farewell);
+            hand_over();
+        }
         maker_.wait();
         bool written = false;
         gif::Pieces film;
-        if (maker_.failure().empty())
+        if (keeper_.failure().empty() && maker_.failure().empty())
             film = film_.file();  // which waits for the rest of the film's work
-        if (std::string why = maker_.failure() + film_.wait(); !why.empty())
+        if (std::string why = keeper_.failure() + maker_.failure() + film_.wait(); !why.empty())
             failure_ = why == std::bad_alloc().what() ? "out of memory" : why;
         else
             written = write(film);
@@ -691,17 +699,70 @@ private:
         return t >= 0 && t < most ? int64_t(t) : t < 0 ? 0 : int64_t(most);
     }
 
-    // Whether `p` is of the pending picture's size, shape, mode and colours.
-    bool same_kind(const Picture& p) const
+    // The shots so far go to the recording's own thread, a few at a time.
+    void hand_shots()
     {
-        return Kind::of(p) == pending_kind_;
+        if (shots_batch_.empty())
+            return;
+        keeper_.run([this, batch = std::move(shots_batch_)]() mutable {
+            for (Shot& s : batch) {
+                keep(s);
+                shots_.give(std::move(s.pixels));
+            }
+        });
+        shots_batch_.clear();
     }
 
-    // The picture becomes the pending one, all of it new.
-    void take_whole(const Picture& p)
+    // On the recording's own thread, a shot after the other: where the
+    // picture differs from the pending one goes into the pending picture
+    // and into the change that will carry it. The rows above the first
+    // that differs are the same: should the pending picture be written,
+    // that is seen there.
+    void keep(const Shot& s)
     {
-        pending_.assign(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height));
-        pending_kind_ = Kind::of(p);
+        if (!started_) {
+            started_ = true;
+            first_ = s.refresh;
+            take_whole(s);
+            return;
+        }
+        if (!(s.kind == pending_kind_)) {
+            settle_if_due(s.refresh);
+            take_whole(s);
+            return;
+        }
+        const std::size_t w = std::size_t(s.kind.width);
+        bool differs = false;
+        auto compare = [&](int y, int left, int right, const uint8_t* in) {
+            uint8_t* row = pending_.data() + std::size_t(y) * w + std::size_t(left);
+            const Span d = difference(in, row, right - left + 1);
+            if (d.empty())
+                return;
+            if (!differs) {
+                differs = true;
+                settle_if_due(s.refresh);
+            }
+            std::memcpy(row + d.left, in + d.left, std::size_t(d.right - d.left + 1));
+            put_run(y, left + d.left, left + d.right, in + d.left);
+        };
+        if (s.whole) {
+            for (int y = 0; y < s.kind.height; ++y)
+                compare(y, 0, s.kind.width - 1, s.pixels.data() + std::size_t(y) * w);
+        } else {
+            for (const uint8_t *in = s.pixels.data(), *end = in + s.size; in < end;) {
+                const Run r = take_head(in);
+                compare(r.y, r.left, r.right, in);
+                in += r.length();
+            }
+        }
+        // Else the screen did not really change: the picture just lasts longer.
+    }
+
+    // The picture, all of it in the shot, becomes the pending one.
+    void take_whole(const Shot& s)
+    {
+        pending_.assign(s.pixels.begin(), s.pixels.begin() + std::ptrdiff_t(s.size));
+        pending_kind_ = s.kind;
         whole_ = true;
         runs_.size = 0;
     }
@@ -821,8 +882,18 @@ private:
     static constexpr std::size_t batch_size = 4;
     std::vector<Change> batch_;
     alignas(64) Film film_;
-    // The film's own thread: it makes the frames in order, beside the run.
+    // The film's first thread: it takes the changes in order, beside the run.
     alignas(64) Workers maker_{"vantrel-film", 1, 64};
+
+    // The run's thread's: the shots not yet handed on, and the kind of the
+    // last picture.
+    alignas(64) Kind handed_kind_;
+    std::vector<Shot> shots_batch_;
+    static constexpr std::size_t shots_per_hand = 8;
+    alignas(64) Buffers shots_;
+    // The recording's own thread, which keeps the pending picture; gone
+    // before the film's threads that it gives work.
+    alignas(64) Workers keeper_{"vantrel-record", 1, 64};
 };
 
 }  // namespace
