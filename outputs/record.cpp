@@ -171,7 +171,7 @@ private:
     void mark_changes(const aspect::Scaler& scaler, bool whole);
     void scale_changes(aspect::Scaler& scaler, const Picture& p, Screenful& s);
     // On the second.
-    void frame(Screenful& s);
+    void show(Screenful& s);
     void changes(Screenful& s);
     Bytes copy(int left, int top, int w, int h);
     void code(Bytes pixels, int w, int h, bool text);
@@ -247,7 +247,7 @@ void Film::add(const Change& c)
     // so that no change can be taken for it.
     const int colours = int(scaler.colours().size());
     s.transparent = colours < 256 ? colours : -1;
-    framer_.run([this, s = std::move(s)]() mutable { frame(s); });
+    framer_.run([this, s = std::move(s)]() mutable { show(s); });
 }
 
 // The film's screen is as large as the first picture and a page, each as
@@ -350,7 +350,7 @@ void Film::scale_changes(aspect::Scaler& scaler, const Picture& p, Screenful& s)
     s.size = std::size_t(out - s.pixels.data());
 }
 
-void Film::frame(Screenful& s)
+void Film::show(Screenful& s)
 {
     if (!s.whole) {
         changes(s);
@@ -399,7 +399,7 @@ void Film::changes(Screenful& s)
         Span& c = changed_[std::size_t(sy)];
         if (c.empty())
             continue;
-        const std::size_t at = sy * stride + std::size_t(c.left), n = std::size_t(c.right - c.left + 1);
+        const std::size_t at = std::size_t(sy) * stride + std::size_t(c.left), n = std::size_t(c.right - c.left + 1);
         was = std::copy_n(&canvas_[at], n, was);
         std::memcpy(&canvas_[at], changed_to_[std::size_t(sy)], n);
         rect.changed[std::size_t(sy - top)] = {c.left - left, c.right - left};
