@@ -24,12 +24,6 @@ void Damage::mark(int y, int left, int right)
     touched_[std::size_t(y)].add(left, right);
 }
 
-void Damage::pixel(int x, int y)
-{
-    if (raster::on_page(x, y))
-        mark(y, x, x);
-}
-
 // The columns the line lights in each row, as the line walk lights them:
 // step t along the major axis moves the minor coordinate by
 // floor((2·t·m + n) / (2·n)). Row by row, the quotients move on by whole

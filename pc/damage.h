@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/raster.h"
 #include "screen/picture.h"
 
 class Damage {
@@ -19,8 +20,15 @@ public:
 
     // Drawn: a pixel; a line from (x0, y0) to (x1, y1); anything within a
     // rectangle; a rectangle filled with `colour`. Any of them may run off
-    // the page; corners in any order.
-    void pixel(int x, int y);
+    // the page; corners in any order. (A pixel, the point clouds' hundreds
+    // of thousands of them, is kept where it is drawn.)
+    void pixel(int x, int y)
+    {
+        if (raster::on_page(x, y)) {
+            ink_[std::size_t(y)].add(x, x);
+            touched_[std::size_t(y)].add(x, x);
+        }
+    }
     void line(int x0, int y0, int x1, int y1);
     void rect(int left, int top, int right, int bottom);
     void fill(int left, int top, int right, int bottom, uint8_t colour);
