@@ -8,11 +8,14 @@
 Workers::Workers(const char* name, unsigned threads, std::size_t backlog) : backlog_(backlog)
 {
     try {
-        for (unsigned i = 0; i < threads; ++i) {
-            threads_.emplace_back([this] { work(); });
-            // Named, for whoever looks at the process's threads (ps -L, top -H).
-            pthread_setname_np(threads_.back().native_handle(), name);
-        }
+        for (unsigned i = 0; i < threads; ++i)
+            threads_.emplace_back([this, name] {
+                // Named, for whoever looks at the process's threads (ps -L,
+                // top -H): by the thread itself, which costs the starting
+                // thread nothing.
+                pthread_setname_np(pthread_self(), name);
+                work();
+            });
     } catch (const std::system_error&) {
         // Fewer threads, or none: the work is done all the same.
     }
