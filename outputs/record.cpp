@@ -219,7 +219,7 @@ private:
 
     alignas(64) Buffers buffers_;
     alignas(64) Workers coders_{"vantrel-coder", 3, 12};
-    alignas(64) Workers framer_{"vantrel-frames", 1, 32};  // gone before the coders it gives work
+    alignas(64) Workers framer_{"vantrel-frames", 1, 16};  // gone before the coders it gives work
 };
 
 void Film::add(const Change& c)
@@ -883,7 +883,7 @@ private:
     std::vector<Change> batch_;
     alignas(64) Film film_;
     // The film's first thread: it takes the changes in order, beside the run.
-    alignas(64) Workers maker_{"vantrel-film", 1, 64};
+    alignas(64) Workers maker_{"vantrel-film", 1, 16};
 
     // The run's thread's: the shots not yet handed on, and the kind of the
     // last picture.
@@ -893,7 +893,7 @@ private:
     alignas(64) Buffers shots_;
     // The recording's own thread, which keeps the pending picture; gone
     // before the film's threads that it gives work.
-    alignas(64) Workers keeper_{"vantrel-record", 1, 64};
+    alignas(64) Workers keeper_{"vantrel-record", 1, 16};
 };
 
 }  // namespace
