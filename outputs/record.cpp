@@ -16,7 +16,13 @@
 // that a film of white on black codes in two bits; the text screen's, a mode
 // of its own, are a table of its own, and a change of mode paints the whole
 // screen anew. The film is kept in memory and written at the end, when its
-// tables are known; it is a few hundred kilobytes for the whole demonstration.
+// tables are known; it is most of a megabyte for the whole demonstration.
+//
+// The run's own thread only copies each picture where the machine says it
+// may have changed. The rest is done on threads of the recording's own, each
+// handing its work on to the next: comparing each picture with the one
+// before, bringing what changed to the film's screen, finding where the
+// screen changed and making the frames, and coding them.
 #include "outputs/record.h"
 
 #include <fcntl.h>
@@ -615,8 +621,11 @@ public:
     // have changed, for the recording's own thread to compare.
     void frame(const Picture& picture, int64_t refresh) override
     {
-        Shot s{refresh, Kind::of(picture), !picture.changed || !(Kind::of(picture) == handed_kind_), {}, 0};
-        handed_kind_ = s.kind;
+        // All of it where the machine cannot say where it changed, or when
+        // it is of another kind than the picture before.
+        const Kind kind = Kind::of(picture);
+        Shot s{refresh, kind, !picture.changed || !(kind == handed_kind_), {}, 0};
+        handed_kind_ = kind;
         const std::size_t w = std::size_t(picture.width);
         if (s.whole) {
             s.size = w * std::size_t(picture.height);

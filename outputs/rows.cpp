@@ -122,8 +122,9 @@ AVX2 void see_through_avx2(const uint8_t* now, const uint8_t* was, int n, uint8_
 #undef AVX2
 
 // Read for every row by the recording's threads while the run draws: alone
-// on its cache line, so that none of the run's own variables shares it (the
-// run's viewing transform once did, and took twice as long).
+// on its cache line, so that none of the run's own variables shares it. (Read
+// this often beside the viewing transform, it made projecting a point take
+// twice as long.)
 struct alignas(64) Flag {
     bool on;
 };

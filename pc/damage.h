@@ -20,8 +20,8 @@ public:
 
     // Drawn: a pixel; a line from (x0, y0) to (x1, y1); anything within a
     // rectangle; a rectangle filled with `colour`. Any of them may run off
-    // the page; corners in any order. (A pixel, the point clouds' hundreds
-    // of thousands of them, is kept where it is drawn.)
+    // the page; corners in any order. A pixel is marked where it is drawn:
+    // the point clouds draw hundreds of thousands of them.
     void pixel(int x, int y)
     {
         if (raster::on_page(x, y)) {
