@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -124,6 +125,9 @@ Bytes Buffers::take(std::size_t size)
         b = Bytes(size + 8);
     else if (b.size() < size + 8)
         b.resize(size + 8);
+    // The eight to spare are read (and their values not used): they are
+    // set, so that what is read is never what was never written.
+    std::fill_n(b.begin() + std::ptrdiff_t(size), 8, 0);
     return b;
 }
 

@@ -78,8 +78,8 @@ using Bytes = std::vector<unsigned char, Uncleared<unsigned char>>;
 // does not cost a fresh allocation (and the pages the system maps for it).
 class Buffers {
 public:
-    // At least `size` bytes, and eight to spare (maybe more: read no more
-    // than that into the size), as they were left.
+    // At least `size` bytes, as they were left, and eight to spare, which
+    // are zero (maybe more: read no more than that into the size).
     Bytes take(std::size_t size);
     void give(Bytes b);
 
