@@ -120,13 +120,18 @@ void put_head(uint8_t* out, int y, int left, int right)
     std::memcpy(out, &head, run_head);
 }
 
-// The run at `in`, which moves on to its pixels.
-Run take_head(const uint8_t*& in)
+// Each of the runs in the first `size` bytes of `runs`, in order, as
+// `f(run, its pixels)`.
+template <class F>
+void each_run(const Bytes& runs, std::size_t size, F f)
 {
-    uint64_t head = 0;
-    std::memcpy(&head, in, run_head);
-    in += run_head;
-    return {int(head & 0xffff), int(head >> 16 & 0xffff), int(head >> 32 & 0xffff)};
+    for (const uint8_t *in = runs.data(), *end = in + size; in < end;) {
+        uint64_t head = 0;
+        std::memcpy(&head, in, run_head);
+        const Run r{int(head & 0xffff), int(head >> 16 & 0xffff), int(head >> 32 & 0xffff)};
+        f(r, in + run_head);
+        in += run_head + std::size_t(r.length());
+    }
 }
 
 // A coder's tables, made on its own thread when it first codes: as a
@@ -282,13 +287,11 @@ void Film::take(const Change& c)
         dirty_.assign(std::size_t(c.kind.height), {});
         return;
     }
-    for (const uint8_t *in = c.pixels.data(), *end = in + c.size; in < end;) {
-        const Run r = take_head(in);
-        std::memcpy(&source_[std::size_t(r.y) * std::size_t(source_kind_.width) + std::size_t(r.left)], in,
+    each_run(c.pixels, c.size, [&](const Run& r, const uint8_t* pixels) {
+        std::memcpy(&source_[std::size_t(r.y) * std::size_t(source_kind_.width) + std::size_t(r.left)], pixels,
                     std::size_t(r.length()));
-        in += r.length();
         dirty_[std::size_t(r.y)].add(r.left, r.right);
-    }
+    });
 }
 
 // The whole screen, in the picture's mode: the first frame, and every
@@ -375,13 +378,11 @@ void Film::changes(Screenful& s)
     // Where the new pixels differ from what is on the screen.
     int top = screen_h_, bottom = -1, left = screen_w_, right = -1;
     std::size_t was_bytes = 0;
-    for (const uint8_t *in = s.pixels.data(), *end = in + s.size; in < end;) {
-        const auto [sy, l, r] = take_head(in);
-        const uint8_t* now = in;
-        in += r - l + 1;
+    each_run(s.pixels, s.size, [&](const Run& run, const uint8_t* now) {
+        const auto [sy, l, r] = run;
         const Span c = difference(now, &canvas_[std::size_t(sy) * stride + std::size_t(l)], r - l + 1);
         if (c.empty())
-            continue;
+            return;
         changed_[std::size_t(sy)] = {c.left + l, c.right + l};
         changed_to_[std::size_t(sy)] = now + c.left;
         was_bytes += std::size_t(c.right - c.left + 1);
@@ -389,7 +390,7 @@ void Film::changes(Screenful& s)
         bottom = std::max(bottom, sy);
         left = std::min(left, c.left + l);
         right = std::max(right, c.right + l);
-    }
+    });
     if (bottom < 0) {
         frames_.back().delay += s.lasted;  // back to what is already on screen
         buffers_.give(std::move(s.pixels));
@@ -758,11 +759,8 @@ private:
             for (int y = 0; y < s.kind.height; ++y)
                 compare(y, 0, s.kind.width - 1, s.pixels.data() + std::size_t(y) * w);
         } else {
-            for (const uint8_t *in = s.pixels.data(), *end = in + s.size; in < end;) {
-                const Run r = take_head(in);
-                compare(r.y, r.left, r.right, in);
-                in += r.length();
-            }
+            each_run(s.pixels, s.size,
+                     [&](const Run& r, const uint8_t* pixels) { compare(r.y, r.left, r.right, pixels); });
         }
         // Else the screen did not really change: the picture just lasts longer.
     }
