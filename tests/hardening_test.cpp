@@ -120,6 +120,17 @@ bool finished_gif(const std::string& gif) { return gif.rfind("GIF89a", 0) == 0 &
 
 int lines(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')); }
 
+// In a forked child: becomes the program with `args`.
+[[noreturn]] void exec_vantrel(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(vantrel.c_str(), argv.data());
+    _exit(127);
+}
+
 // Refused before anything is written: nothing in the folder changes, not a
 // byte reaches standard output, one line says why (a bad option adds the
 // hint to --help).
@@ -273,12 +284,7 @@ struct Started {
             dup2(open("/dev/null", O_RDONLY), 0);
             dup2(open((dir.path + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             dup2(open((dir.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(vantrel.c_str(), argv.data());
-            _exit(127);
+            exec_vantrel(args);
         }
     }
     int wait()
@@ -333,12 +339,7 @@ RunResult into_a_closed_pipe(const std::vector<std::string>& args, bool sigpipe_
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         setsid();
         std::signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
-        std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(vantrel.c_str(), argv.data());
-        _exit(127);
+        exec_vantrel(args);
     }
     int s = 0;
     waitpid(pid, &s, 0);
