@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "screen/target.h"
-#include "targets/key_table.h"
+#include "targets/page_keys.h"
 
 namespace {
 
@@ -421,9 +421,9 @@ public:
                                   values[2], values[3], values[4]});
                 ended_wait();
             } else if (kind == kind_key) {
-                const key_table::Held h{bool(held & 1), bool(held & 2), bool(held & 4), bool(held & 8),
-                                        bool(held & 16)};
-                if (auto k = key_table::pc_key(name, h)) {
+                const keys::Held h{bool(held & 1), bool(held & 2), bool(held & 4), bool(held & 8),
+                                     bool(held & 16)};
+                if (auto k = page_keys::pc_key(name, h)) {
                     events.push_back({Event::Kind::key, *k});
                     ended_wait();
                 }

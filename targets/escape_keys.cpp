@@ -1,121 +1,231 @@
 #include "targets/escape_keys.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace terminal {
 
 namespace {
 
-using keys::extended;
-namespace scan = keys::scan;
+using keys::Held;
+using keys::Key;
 
 // The final byte of CSI and SS3 sequences that name a key by a letter.
 struct ByLetter {
     char final;
-    uint8_t scan;
+    std::string_view key;
 };
 constexpr ByLetter by_letter[] = {
-    {'A', scan::up},   {'B', scan::down}, {'C', scan::right}, {'D', scan::left}, {'H', scan::home},
-    {'F', scan::end},  {'E', 76},         // the keypad's 5
-    {'P', scan::f1},   {'Q', scan::f1 + 1}, {'R', scan::f1 + 2}, {'S', scan::f1 + 3},
+    {'A', "Up"}, {'B', "Down"}, {'C', "Right"}, {'D', "Left"}, {'H', "Home"}, {'F', "End"},
+    {'P', "F1"}, {'Q', "F2"},   {'R', "F3"},    {'S', "F4"},
 };
 
 // CSI n ~, by n.
 struct ByNumber {
     int number;
-    uint8_t scan;
+    std::string_view key;
 };
 constexpr ByNumber by_number[] = {
-    {1, scan::home},      {2, scan::ins},       {3, scan::del},       {4, scan::end},       {5, scan::pgup},
-    {6, scan::pgdn},      {7, scan::home},      {8, scan::end},       {11, scan::f1},       {12, scan::f1 + 1},
-    {13, scan::f1 + 2},   {14, scan::f1 + 3},   {15, scan::f1 + 4},   {17, scan::f1 + 5},   {18, scan::f1 + 6},
-    {19, scan::f1 + 7},   {20, scan::f1 + 8},   {21, scan::f1 + 9},   {23, scan::f11},      {24, scan::f12},
+    {1, "Home"}, {2, "Ins"}, {3, "Del"}, {4, "End"}, {5, "PgUp"}, {6, "PgDn"}, {7, "Home"}, {8, "End"},
+    {11, "F1"},  {12, "F2"}, {13, "F3"}, {14, "F4"}, {15, "F5"},  {17, "F6"},  {18, "F7"},  {19, "F8"},
+    {20, "F9"},  {21, "F10"}, {23, "F11"}, {24, "F12"},
 };
 
-keys::Key typed(unsigned char c)
-{
-    if (c == '\n')
-        c = '\r';
-    if (c == 127)
-        c = 8;  // what most terminals send for Backspace
-    if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13)
-        return *keys::ctrl_letter(char('a' + c - 1));
-    return keys::for_char(c).value_or(keys::Key{c, 0});
-}
+// Larger than any key's number or modifier: a parameter beyond it makes
+// the sequence name no key, however it would wrap.
+constexpr int largest_parameter = 99;
+// Longer than any sequence a terminal sends for a key or as an answer.
+constexpr std::size_t longest_sequence = 4096;
 
-// The key of the escape sequence at the start of `s` (which begins with
-// Esc) and its length; length 0 when `s` ends before the sequence does, and
-// a key of scan 0 for a whole sequence that names no key the PC had.
+// A sequence's end: its length, and the key it names (none for a whole
+// sequence that names no key the PC had). Length 0 when the bytes end first.
 struct Sequence {
     std::size_t length;
-    keys::Key key;
+    std::optional<Key> key;
 };
 
+std::optional<Key> named(std::string_view name, Held held) { return keys::press(*keys::key_named(name), held); }
+
+// The modifiers of xterm's second parameter (1 + Shift 1, Alt 2, Ctrl 4,
+// Meta 8); false for a value that is none of them.
+bool modifiers(int value, Held& held)
+{
+    if (value < 1 || value > 16)
+        return false;
+    const int bits = value - 1;
+    held.shift = bits & 1;
+    held.alt = bits & 2;
+    held.ctrl = bits & 4;
+    return true;
+}
+
+// The key of a CSI or SS3 sequence of that parameters and final byte.
+std::optional<Key> key_of(std::string_view params, char final, bool ss3)
+{
+    int values[2] = {-1, -1};  // -1: not given
+    int count = 0;
+    for (std::size_t at = 0;; ++count) {
+        if (count == 2)
+            return std::nullopt;
+        const std::size_t end = std::min(params.find(';', at), params.size());
+        for (char c : params.substr(at, end - at)) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            values[count] = (values[count] < 0 ? 0 : values[count] * 10) + (c - '0');
+            if (values[count] > largest_parameter)
+                return std::nullopt;
+        }
+        if (end == params.size())
+            break;
+        at = end + 1;
+    }
+    if (ss3 && values[0] >= 0 && values[1] < 0) {
+        values[1] = values[0];  // the older form of the modifiers: SS3 2 P for Shift+F1
+        values[0] = 1;
+    }
+    Held held;
+    if (values[1] >= 0 && !modifiers(values[1], held))
+        return std::nullopt;
+    if (final == '~') {
+        for (const auto& k : by_number)
+            if (k.number == values[0])
+                return named(k.key, held);
+        return std::nullopt;
+    }
+    if (values[0] > 1)
+        return std::nullopt;  // not a key: a cursor position (CSI 24 ; 80 R) and the like
+    if (final == 'Z')
+        return named("Tab", {.shift = true});  // back tab
+    for (const auto& k : by_letter)
+        if (k.final == final)
+            return named(k.key, held);
+    return std::nullopt;
+}
+
+// ESC then a string up to ST (ESC \) or BEL: the terminal's answers (APC,
+// DCS, OSC, PM, SOS), never keys.
+Sequence string_sequence(std::string_view s)
+{
+    for (std::size_t i = 2; i < s.size(); ++i) {
+        if (s[i] == '\a')
+            return {i + 1, std::nullopt};
+        if (s[i] == 27) {
+            if (i + 1 == s.size())
+                return {0, std::nullopt};
+            if (s[i + 1] == '\\')
+                return {i + 2, std::nullopt};
+        }
+    }
+    return {0, std::nullopt};
+}
+
+// CSI or SS3 (`first` bytes in): parameters and intermediates, then a final byte in @ .. ~.
+Sequence control_sequence(std::string_view s, std::size_t first)
+{
+    std::size_t i = first;
+    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3f)
+        ++i;
+    if (i == s.size())
+        return {0, std::nullopt};
+    const char final = s[i];
+    if (final < 0x40 || final > 0x7e)
+        return {i + 1, std::nullopt};
+    return {i + 1, key_of(s.substr(first, i - first), final, s[1] == 'O')};
+}
+
+// The escape sequence at the start of `s` (which begins with Esc).
 Sequence sequence(std::string_view s)
 {
     if (s.size() < 2)
-        return {0, {}};
-    if (s[1] == 'O') {  // SS3: the application mode's cursor keys, and F1 to F4
+        return {0, std::nullopt};
+    switch (s[1]) {
+    case 'O':  // SS3: the application mode's cursor keys, and F1 to F4
+        return control_sequence(s, 2);
+    case '[':
         if (s.size() < 3)
-            return {0, {}};
-        for (const auto& k : by_letter)
-            if (k.final == s[2])
-                return {3, extended(k.scan)};
-        return {3, {}};
-    }
-    if (s[1] != '[')
-        return {1, {27, 1}};  // Esc, then whatever follows as keys of its own
-    // CSI: parameters and intermediates, then a final byte in @ .. ~.
-    std::size_t i = 2;
-    while (i < s.size() && (s[i] >= 0x20 && s[i] <= 0x3f))
-        ++i;
-    if (i == s.size())
-        return {0, {}};
-    const char final = s[i];
-    const std::string_view params = s.substr(2, i - 2);
-    const std::size_t length = i + 1;
-    if (final < 0x40 || final > 0x7e)
-        return {length, {}};
-    if (final == '~') {
-        int n = 0;
-        for (char c : params.substr(0, params.find(';'))) {
-            if (c < '0' || c > '9')
-                return {length, {}};
-            n = n * 10 + (c - '0');
+            return {0, std::nullopt};
+        if (s[2] == '[') {  // the Linux console's F1 to F5: CSI [ A … E
+            if (s.size() < 4)
+                return {0, std::nullopt};
+            if (s[3] >= 'A' && s[3] <= 'E') {
+                const char name[] = {'F', char('1' + s[3] - 'A')};
+                return {4, named(std::string_view(name, 2), {})};
+            }
+            return {4, std::nullopt};
         }
-        for (const auto& k : by_number)
-            if (k.number == n)
-                return {length, extended(k.scan)};
-        return {length, {}};
+        return control_sequence(s, 2);
+    case '_':
+    case 'P':
+    case ']':
+    case '^':
+    case 'X':
+        return string_sequence(s);
+    default:
+        return {1, Key{27, 1}};  // Esc, then whatever follows as keys of its own
     }
-    // Modifiers (CSI 1 ; 5 A for Ctrl+Up) do not change which key it is.
-    for (const auto& k : by_letter)
-        if (k.final == final)
-            return {length, extended(k.scan)};
-    return {length, {}};
+}
+
+// A UTF-8 character at the start of `s` (which begins with a byte of 0x80 or
+// more) as one keystroke: the character where it is one of the first 256,
+// else '?'. Length 0 when `s` ends first; a byte that begins no character is
+// a keystroke of its own.
+Sequence character(std::string_view s)
+{
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4                                  ? 4
+                                                                                               : 1;
+    uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == s.size())
+            return {0, std::nullopt};
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xc0) != 0x80)
+            return {1, Key{lead, 0}};
+        code = code << 6 | (c & 0x3f);
+    }
+    return {length, Key{uint8_t(code < 256 ? code : '?'), 0}};
 }
 
 }  // namespace
 
-std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<keys::Key>& keys)
+std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<Key>& keys)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[at]);
-        if (c != 27) {
-            keys.push_back(typed(c));
+        if (c != 27 && c < 0x80) {
+            keys.push_back(keys::for_byte(c));
             ++at;
             continue;
         }
-        Sequence s = sequence(bytes.substr(at));
+        const std::string_view rest = bytes.substr(at);
+        Sequence s = c == 27 ? sequence(rest) : character(rest);
         if (s.length == 0) {
-            if (!complete)
+            if (rest.size() >= longest_sequence)
+                s = {rest.size(), std::nullopt};  // no end in sight: dropped as far as it goes
+            else if (!complete)
                 break;
-            s = {1, {27, 1}};
+            else
+                s = {1, keys::for_byte(c)};
         }
-        if (s.key.scan != 0)
-            keys.push_back(s.key);
+        if (s.key)
+            keys.push_back(*s.key);
         at += s.length;
     }
     return at;
+}
+
+void KeyReader::add(std::string_view bytes, std::vector<Key>& keys)
+{
+    held_.append(bytes);
+    held_.erase(0, decode_keys(held_, false, keys));
+}
+
+void KeyReader::finish(std::vector<Key>& keys)
+{
+    decode_keys(held_, true, keys);
+    held_.clear();
 }
 
 }  // namespace terminal

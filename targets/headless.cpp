@@ -41,14 +41,13 @@ public:
         if (terminal::SuspendHandling::continued())
             keys_->apply();
         read_available(0);
-        std::size_t used = terminal::decode_keys(pending_, false, keys_typed_);
-        if (used < pending_.size()) {
+        if (reader_.waiting()) {
             // An escape sequence cut short: the rest of it comes at once,
             // or it was the Esc key alone.
-            read_available(escape_delay_ms);
-            used += terminal::decode_keys(std::string_view(pending_).substr(used), true, keys_typed_);
+            read_available(terminal::KeyReader::escape_delay_ms);
+            if (reader_.waiting())
+                reader_.finish(keys_typed_);
         }
-        pending_.erase(0, used);
         for (const keys::Key& k : keys_typed_)
             events.push_back({Event::Kind::key, k});
         keys_typed_.clear();
@@ -63,12 +62,10 @@ public:
     bool has_keyboard() const override { return keys_.has_value(); }
 
 private:
-    static constexpr int escape_delay_ms = 25;
-
     void leave() override { keys_->restore(); }
     void come_back() override { keys_->resume(); }
 
-    // Appends what standard input has, waiting up to `timeout_ms` for the first byte.
+    // Decodes what standard input has, waiting up to `timeout_ms` for the first byte.
     void read_available(int timeout_ms)
     {
         pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -77,13 +74,13 @@ private:
             const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
             if (n <= 0)
                 return;
-            pending_.append(bytes, std::size_t(n));
+            reader_.add(std::string_view(bytes, std::size_t(n)), keys_typed_);
             timeout_ms = 0;
         }
     }
 
     std::optional<RawMode> keys_;
-    std::string pending_;
+    terminal::KeyReader reader_;
     std::vector<keys::Key> keys_typed_;
     std::optional<terminal::SuspendHandling> suspend_;
 };

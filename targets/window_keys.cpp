@@ -2,49 +2,48 @@
 
 #include <string_view>
 
-#include "targets/key_table.h"
-
 namespace window_keys {
 
 namespace {
 
 // SDL names the keys of the main block by the character they type without
-// Shift; the others by codes of its own, here by their names in the table.
+// Shift; the others by codes of its own, here by the PC's names for them or,
+// on the keypad, by what is printed on them.
 struct Named {
     SDL_Keycode sym;
     std::string_view name;
+    char keypad;
 };
 
 constexpr Named named_keys[] = {
-    {SDLK_UP, "ArrowUp"},         {SDLK_DOWN, "ArrowDown"},       {SDLK_LEFT, "ArrowLeft"},
-    {SDLK_RIGHT, "ArrowRight"},   {SDLK_HOME, "Home"},            {SDLK_END, "End"},
-    {SDLK_PAGEUP, "PageUp"},      {SDLK_PAGEDOWN, "PageDown"},    {SDLK_INSERT, "Insert"},
-    {SDLK_DELETE, "Delete"},      {SDLK_F1, "F1"},                {SDLK_F2, "F2"},
-    {SDLK_F3, "F3"},              {SDLK_F4, "F4"},                {SDLK_F5, "F5"},
-    {SDLK_F6, "F6"},              {SDLK_F7, "F7"},                {SDLK_F8, "F8"},
-    {SDLK_F9, "F9"},              {SDLK_F10, "F10"},              {SDLK_F11, "F11"},
-    {SDLK_F12, "F12"},            {SDLK_KP_0, "Numpad0"},         {SDLK_KP_1, "Numpad1"},
-    {SDLK_KP_2, "Numpad2"},       {SDLK_KP_3, "Numpad3"},         {SDLK_KP_4, "Numpad4"},
-    {SDLK_KP_5, "Numpad5"},       {SDLK_KP_6, "Numpad6"},         {SDLK_KP_7, "Numpad7"},
-    {SDLK_KP_8, "Numpad8"},       {SDLK_KP_9, "Numpad9"},         {SDLK_KP_PERIOD, "NumpadDecimal"},
-    {SDLK_KP_DIVIDE, "NumpadDivide"}, {SDLK_KP_MULTIPLY, "NumpadMultiply"}, {SDLK_KP_MINUS, "NumpadSubtract"},
-    {SDLK_KP_PLUS, "NumpadAdd"},  {SDLK_KP_ENTER, "NumpadEnter"}, {SDLK_RETURN, "Enter"},
-    {SDLK_ESCAPE, "Escape"},      {SDLK_BACKSPACE, "Backspace"},  {SDLK_TAB, "Tab"},
+    {SDLK_UP, "Up", 0},         {SDLK_DOWN, "Down", 0},          {SDLK_LEFT, "Left", 0},
+    {SDLK_RIGHT, "Right", 0},   {SDLK_HOME, "Home", 0},          {SDLK_END, "End", 0},
+    {SDLK_PAGEUP, "PgUp", 0},   {SDLK_PAGEDOWN, "PgDn", 0},      {SDLK_INSERT, "Ins", 0},
+    {SDLK_DELETE, "Del", 0},    {SDLK_F1, "F1", 0},              {SDLK_F2, "F2", 0},
+    {SDLK_F3, "F3", 0},         {SDLK_F4, "F4", 0},              {SDLK_F5, "F5", 0},
+    {SDLK_F6, "F6", 0},         {SDLK_F7, "F7", 0},              {SDLK_F8, "F8", 0},
+    {SDLK_F9, "F9", 0},         {SDLK_F10, "F10", 0},            {SDLK_F11, "F11", 0},
+    {SDLK_F12, "F12", 0},       {SDLK_RETURN, "Enter", 0},       {SDLK_ESCAPE, "Esc", 0},
+    {SDLK_BACKSPACE, "Backspace", 0}, {SDLK_TAB, "Tab", 0},
+    {SDLK_KP_0, "", '0'},       {SDLK_KP_1, "", '1'},            {SDLK_KP_2, "", '2'},
+    {SDLK_KP_3, "", '3'},       {SDLK_KP_4, "", '4'},            {SDLK_KP_5, "", '5'},
+    {SDLK_KP_6, "", '6'},       {SDLK_KP_7, "", '7'},            {SDLK_KP_8, "", '8'},
+    {SDLK_KP_9, "", '9'},       {SDLK_KP_PERIOD, "", '.'},       {SDLK_KP_DIVIDE, "", '/'},
+    {SDLK_KP_MULTIPLY, "", '*'}, {SDLK_KP_MINUS, "", '-'},       {SDLK_KP_PLUS, "", '+'},
+    {SDLK_KP_ENTER, "", '\r'},
 };
 
 }  // namespace
 
 std::optional<keys::Key> pc_key(SDL_Keycode sym, Uint16 mod)
 {
-    const key_table::Held held{bool(mod & KMOD_SHIFT), bool(mod & KMOD_CTRL), bool(mod & KMOD_ALT),
-                               bool(mod & KMOD_CAPS), bool(mod & KMOD_NUM)};
-    if (sym >= ' ' && sym <= '~') {
-        const char c = char(sym);
-        return key_table::pc_key(std::string_view(&c, 1), held);
-    }
+    const keys::Held held{bool(mod & KMOD_SHIFT), bool(mod & KMOD_CTRL), bool(mod & KMOD_ALT),
+                            bool(mod & KMOD_CAPS), bool(mod & KMOD_NUM)};
+    if (sym >= ' ' && sym <= '~')
+        return keys::layout_key(char(sym), held);
     for (const auto& n : named_keys)
         if (n.sym == sym)
-            return key_table::pc_key(n.name, held);
+            return n.keypad ? keys::keypad(n.keypad, held) : keys::press(*keys::key_named(n.name), held);
     return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
-// The window's keys as the PC's keyboard typed them: one table, no display
-// needed to ask it.
+// The window's keys as the PC's keyboard typed them: SDL's keys named into
+// the PC's one key table, no display needed to ask it.
 #pragma once
 
 #include <SDL_keyboard.h>

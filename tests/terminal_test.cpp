@@ -289,9 +289,30 @@ TEST(EscapeKeys, BytesFromATerminalGiveThePcKeystrokes)
         {"\x1b[A\x1b[B\x1b[C\x1b[D", false, {{0, 72}, {0, 80}, {0, 77}, {0, 75}}, 12},
         {"\x1bOA\x1bOP\x1b[H\x1b[F", false, {{0, 72}, {0, 59}, {0, 71}, {0, 79}}, 12},
         {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[24~", false, {{0, 82}, {0, 83}, {0, 73}, {0, 81}, {0, 134}}, 21},
-        {"\x1b[1;5A", false, {{0, 72}}, 6},   // Ctrl+Up: still the up key
-        {"\x1b[200~x", false, {{'x', 45}}, 7},  // a sequence of no PC key is dropped
-        {"x\x1b[", false, {{'x', 45}}, 1},      // cut short: waits for the rest
+        {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", false, {{0, 71}, {0, 79}, {0, 71}, {0, 79}}, 16},  // rxvt's Home, End
+        {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~", false, {{0, 59}, {0, 63}, {0, 64}, {0, 68}, {0, 133}}, 25},
+        {"\x1b[[A\x1b[[E", false, {{0, 59}, {0, 63}}, 8},  // the Linux console's F1, F5
+        {"\x1b[Z", false, {{0, 15}}, 3},                   // Shift+Tab
+        // Modifiers as xterm adds them: 2 Shift, 3 Alt, 5 Ctrl, 9 Meta (which the PC lacked).
+        {"\x1b[1;2A\x1b[1;5A\x1b[1;3D\x1b[1;9C", false, {{0, 72}, {0, 141}, {0, 155}, {0, 77}}, 24},
+        {"\x1b[1;2P\x1b[15;5~\x1b[24;3~\x1b[3;6~", false, {{0, 84}, {0, 98}, {0, 140}, {0, 147}}, 26},
+        {"\x1bO2Q", false, {{0, 85}}, 4},
+        // Characters of UTF-8 as one keystroke each: the first 256 as themselves, the others as '?'.
+        {"\xc3\xa9\xe2\x98\x83z", false, {{0xe9, 0}, {'?', 0}, {'z', 44}}, 6},
+        {"a\xc3", false, {{'a', 30}}, 1},                  // cut short: waits for the rest
+        {"\xc3", true, {{0xc3, 0}}, 1},
+        {"\xe9z", false, {{0xe9, 0}, {'z', 44}}, 2},       // a byte that begins no character (Latin-1)
+        // Sequences of no PC key, answers to the program's questions among them, are dropped whole.
+        {"\x1b[200~x", false, {{'x', 45}}, 7},
+        {"\x1b[99~\x1b[25~\x1b[1;17A\x1b[1;0A\x1b[2;5A\x1b[1;2;3A\x1b[E", false, {}, 40},
+        {"\x1b[?62;22c\x1b[6;16;8t\x1b[?2026;2$y\x1b[0n\x1b[24;80Rq", false, {{'q', 16}}, 42},
+        {"\x1b_Gi=31;OK\x1b\\\x1bP>|xterm(390)\x1b\\\x1b]11;rgb:0/0/0\ak", false, {{'k', 37}}, 44},
+        {"\x1b_Gi=31;O", false, {}, 0},                      // an answer cut short waits too
+        // Parameters too long for any key name none, however they would wrap.
+        {"\x1b[4294967311~\x1b[99999999999~\x1b[1;4294967298A", false, {}, 42},
+        {"\x1b[100~\x1b[1;99A", false, {}, 13},
+        // Cut short: waits for the rest, or takes what came as typed.
+        {"x\x1b[", false, {{'x', 45}}, 1},
         {"\x1b", false, {}, 0},
         {"\x1b", true, {{27, 1}}, 1},           // nothing more came: the Esc key
         {"\x1b[", true, {{27, 1}, {'[', 26}}, 2},
@@ -302,6 +323,37 @@ TEST(EscapeKeys, BytesFromATerminalGiveThePcKeystrokes)
         EXPECT_EQ(terminal::decode_keys(row.bytes, row.complete, got), row.used) << row.bytes.substr(1);
         EXPECT_EQ(got, row.keys) << row.bytes.substr(1);
     }
+}
+
+TEST(EscapeKeys, ASequenceWithoutEndIsDroppedAsFarAsItGoes)
+{
+    std::vector<keys::Key> got;
+    const std::string endless = "\x1b[" + std::string(10000, '1');
+    EXPECT_EQ(terminal::decode_keys(endless, false, got), endless.size());
+    EXPECT_TRUE(got.empty());
+    const std::string unanswered = "\x1b_G" + std::string(10000, 'A');
+    EXPECT_EQ(terminal::decode_keys(unanswered, false, got), unanswered.size());
+    EXPECT_TRUE(got.empty());
+}
+
+// Keys as reads bring them, a sequence split between two reads.
+TEST(EscapeKeys, TheReaderHoldsASequenceCutShortUntilTheRestComes)
+{
+    terminal::KeyReader reader;
+    std::vector<keys::Key> got;
+    reader.add("a\x1b[1;", got);
+    EXPECT_TRUE(reader.waiting());
+    reader.add("5Ab\x1b", got);
+    EXPECT_EQ(got, (std::vector<keys::Key>{{'a', 30}, {0, 141}, {'b', 48}}));
+    EXPECT_TRUE(reader.waiting());
+    reader.finish(got);
+    EXPECT_FALSE(reader.waiting());
+    EXPECT_EQ(got.back(), (keys::Key{27, 1}));
+    std::vector<keys::Key> more;
+    reader.add("\x1b_Gi=1;", more);
+    reader.add("OK\x1b\\c", more);
+    EXPECT_EQ(more, (std::vector<keys::Key>{{'c', 46}}));
+    EXPECT_FALSE(reader.waiting());
 }
 
 }  // namespace

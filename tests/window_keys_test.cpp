@@ -39,8 +39,14 @@ TEST(WindowKeys, KeyPressesGiveThePcCodes)
         {SDLK_a, KMOD_LCTRL, {1, 30}},
         {SDLK_z, KMOD_RCTRL | KMOD_SHIFT, {26, 44}},
         {SDLK_c, KMOD_CTRL | KMOD_CAPS, {3, 46}},
-        // Extended keys: 0 and the scan code, whatever the modifiers.
+        {SDLK_RETURN, KMOD_CTRL, {10, 28}},
+        {SDLK_MINUS, KMOD_CTRL, {31, 12}},
+        {SDLK_2, KMOD_CTRL, {0, 3}},
+        {SDLK_1, KMOD_ALT, {0, 120}},
+        // Extended keys: 0 and the scan code; Shift keeps it, Ctrl and Alt give their own.
         {SDLK_UP, KMOD_NONE, {0, 72}},
+        {SDLK_UP, KMOD_LCTRL, {0, 141}},
+        {SDLK_LEFT, KMOD_RALT, {0, 155}},
         {SDLK_DOWN, KMOD_NONE, {0, 80}},
         {SDLK_LEFT, KMOD_NONE, {0, 75}},
         {SDLK_RIGHT, KMOD_SHIFT, {0, 77}},
@@ -55,6 +61,9 @@ TEST(WindowKeys, KeyPressesGiveThePcCodes)
         {SDLK_F10, KMOD_NONE, {0, 68}},
         {SDLK_F11, KMOD_NONE, {0, 133}},
         {SDLK_F12, KMOD_NONE, {0, 134}},
+        {SDLK_F1, KMOD_SHIFT, {0, 84}},
+        {SDLK_F5, KMOD_CTRL, {0, 98}},
+        {SDLK_F11, KMOD_ALT, {0, 139}},
         {SDLK_a, KMOD_LALT, {0, 30}},
         {SDLK_m, KMOD_RALT | KMOD_SHIFT, {0, 50}},
         // The keypad: digits with Num Lock, cursor keys without.
@@ -64,6 +73,8 @@ TEST(WindowKeys, KeyPressesGiveThePcCodes)
         {SDLK_KP_PERIOD, KMOD_NONE, {0, 83}},
         {SDLK_KP_PERIOD, KMOD_NUM, {'.', 52}},
         {SDLK_KP_MULTIPLY, KMOD_NONE, {'*', 9}},
+        {SDLK_KP_ENTER, KMOD_NUM, {13, 28}},
+        {SDLK_KP_4, KMOD_CTRL, {0, 115}},
     };
     for (const auto& row : table) {
         auto k = pc_key(row.sym, row.mod);
@@ -83,7 +94,8 @@ TEST(WindowKeys, ModifiersAloneAndKeysThePcLackedGiveNothing)
         {SDLK_LALT, KMOD_LALT},     {SDLK_RALT, KMOD_RALT},     {SDLK_LGUI, KMOD_LGUI},   {SDLK_CAPSLOCK, KMOD_NONE},
         {SDLK_NUMLOCKCLEAR, KMOD_NONE}, {SDLK_MODE, KMOD_NONE}, {SDLK_KP_5, KMOD_NONE},   {SDLK_VOLUMEUP, KMOD_NONE},
         {0xe9 /* é on a French keyboard */, KMOD_NONE},
-        {SDLK_1, KMOD_CTRL},  // Ctrl with a key that is not a letter types nothing
+        {SDLK_1, KMOD_CTRL},  // the PC had no code for Ctrl+1
+        {SDLK_SEMICOLON, KMOD_CTRL},
     };
     for (const auto& row : table)
         EXPECT_FALSE(pc_key(row.sym, row.mod)) << SDL_GetKeyName(row.sym);
