@@ -71,6 +71,21 @@ frames=$(awk '/^getch$/ {n++} n == 1 && /^bioskey 1$/ {f++} END {print f}' "$wor
 tmux -L "$sock" send-keys C-c
 ended arrow 130
 
+# What a terminal sends that is no key names none: a parameter that would
+# wrap into F5 (ESC [ 4294967311 ~) or overflow, answers to questions nobody
+# asked. So the x after them ends the title page alone, and the first scene
+# runs all its 180 frames.
+start noise
+wait_getch noise 1
+noise=$'\e[4294967311~\e[99999999999~\e[?62;22c\e_Gi=31;OK\e\\\e[24;80Rx'
+# shellcheck disable=SC2046  # an argument a byte
+tmux -L "$sock" send-keys -H $(printf '%s' "$noise" | od -An -tx1)
+wait_getch noise 2
+frames=$(awk '/^getch$/ {n++} n == 1 && /^bioskey 1$/ {f++} END {print f}' "$work/noise.trace")
+[[ $frames == 180 ]] || fail "the first scene ran $frames frames after the terminal's noise and x, not 180"
+tmux -L "$sock" send-keys C-c
+ended noise 130
+
 # Ctrl+C at the title page.
 start interrupt
 poll "the title" shows "The Vantrel show"
