@@ -1,6 +1,5 @@
 #include "targets/escape_keys.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace terminal {
@@ -59,40 +58,45 @@ bool modifiers(int value, Held& held)
     return true;
 }
 
+// A parameter's number: -1 when it is empty, nothing when it holds other
+// than digits (a second ';' too) or is beyond any key's number or modifier.
+std::optional<int> parameter(std::string_view digits)
+{
+    if (digits.empty())
+        return -1;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+        if (n > largest_parameter)
+            return std::nullopt;
+    }
+    return n;
+}
+
 // The key of a CSI or SS3 sequence of that parameters and final byte.
 std::optional<Key> key_of(std::string_view params, char final, bool ss3)
 {
-    int values[2] = {-1, -1};  // -1: not given
-    int count = 0;
-    for (std::size_t at = 0;; ++count) {
-        if (count == 2)
-            return std::nullopt;
-        const std::size_t end = std::min(params.find(';', at), params.size());
-        for (char c : params.substr(at, end - at)) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            values[count] = (values[count] < 0 ? 0 : values[count] * 10) + (c - '0');
-            if (values[count] > largest_parameter)
-                return std::nullopt;
-        }
-        if (end == params.size())
-            break;
-        at = end + 1;
-    }
-    if (ss3 && values[0] >= 0 && values[1] < 0) {
-        values[1] = values[0];  // the older form of the modifiers: SS3 2 P for Shift+F1
-        values[0] = 1;
+    const std::size_t semicolon = params.find(';');
+    auto number = parameter(params.substr(0, semicolon));
+    auto modifier = semicolon == params.npos ? -1 : parameter(params.substr(semicolon + 1));
+    if (!number || !modifier)
+        return std::nullopt;
+    if (ss3 && *number >= 0 && *modifier < 0) {
+        modifier = number;  // the older form of the modifiers: SS3 2 P for Shift+F1
+        number = 1;
     }
     Held held;
-    if (values[1] >= 0 && !modifiers(values[1], held))
+    if (*modifier >= 0 && !modifiers(*modifier, held))
         return std::nullopt;
     if (final == '~') {
         for (const auto& k : by_number)
-            if (k.number == values[0])
+            if (k.number == *number)
                 return named(k.key, held);
         return std::nullopt;
     }
-    if (values[0] > 1)
+    if (*number > 1)
         return std::nullopt;  // not a key: a cursor position (CSI 24 ; 80 R) and the like
     if (final == 'Z')
         return named("Tab", {.shift = true});  // back tab
@@ -189,13 +193,13 @@ Sequence character(std::string_view s)
 
 }  // namespace
 
-std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<Key>& keys)
+std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<Key>& typed)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[at]);
         if (c != 27 && c < 0x80) {
-            keys.push_back(keys::for_byte(c));
+            typed.push_back(keys::for_byte(c));
             ++at;
             continue;
         }
@@ -210,21 +214,21 @@ std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<Key>&
                 s = {1, keys::for_byte(c)};
         }
         if (s.key)
-            keys.push_back(*s.key);
+            typed.push_back(*s.key);
         at += s.length;
     }
     return at;
 }
 
-void KeyReader::add(std::string_view bytes, std::vector<Key>& keys)
+void KeyReader::add(std::string_view bytes, std::vector<Key>& typed)
 {
     held_.append(bytes);
-    held_.erase(0, decode_keys(held_, false, keys));
+    held_.erase(0, decode_keys(held_, false, typed));
 }
 
-void KeyReader::finish(std::vector<Key>& keys)
+void KeyReader::finish(std::vector<Key>& typed)
 {
-    decode_keys(held_, true, keys);
+    decode_keys(held_, true, typed);
     held_.clear();
 }
 

@@ -13,13 +13,13 @@
 
 namespace terminal {
 
-// Decodes the keys at the start of `bytes` into `keys` and returns how many
+// Decodes the keys at the start of `bytes` into `typed` and returns how many
 // bytes they took. An escape sequence or a character cut short at the end of
 // `bytes` is left for later unless `complete` (nothing more is coming soon):
 // then its Esc is the Esc key, and what follows it keys of their own. A
 // sequence that has not ended within a few thousand bytes is dropped as far
 // as it goes, so that what is left for later stays small.
-std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<keys::Key>& keys);
+std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<keys::Key>& typed);
 
 // A terminal's keyboard as its bytes arrive: what a read gave goes in, the
 // keys it completes come out, and a sequence cut short is held until the
@@ -29,11 +29,11 @@ public:
     static constexpr int escape_delay_ms = 25;
 
     // The bytes of one read, after those held back.
-    void add(std::string_view bytes, std::vector<keys::Key>& keys);
+    void add(std::string_view bytes, std::vector<keys::Key>& typed);
     // A sequence is cut short: wait up to escape_delay_ms for more, then finish.
     bool waiting() const { return !held_.empty(); }
     // Nothing more came: what was held is the Esc key and keys of its own.
-    void finish(std::vector<keys::Key>& keys);
+    void finish(std::vector<keys::Key>& typed);
 
 private:
     std::string held_;

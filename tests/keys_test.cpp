@@ -72,7 +72,7 @@ TEST(KeyTable, EachKeyGivesThePcCodesAloneAndWithShiftCtrlAlt)
 TEST(KeyTable, EveryCharacterIsTypedByOneKeyWithThatKeysScanCode)
 {
     int typing[128] = {};
-    for (const keys::PcKey& k : keys::keyboard()) {
+    for (const keys::PcKey& k : keys::keyboard) {
         const int scan = k.plain >> 8;
         EXPECT_EQ(keys::key_named(k.name), &k) << k.name;  // names are not shared
         for (uint16_t code : {k.plain, k.shift, k.ctrl, k.alt}) {
@@ -185,11 +185,10 @@ TEST(KeyNames, NamesAndCharactersGiveThePcCodes)
         EXPECT_FALSE(keys::by_name(bad)) << bad;
 }
 
-TEST(KeyNames, CtrlAndAltLetters)
+TEST(KeyNames, CtrlLetters)
 {
     EXPECT_EQ(*keys::ctrl_letter('a'), (Key{1, 30}));
     EXPECT_EQ(*keys::ctrl_letter('Z'), (Key{26, 44}));
-    EXPECT_EQ(*keys::alt_letter('x'), (Key{0, 45}));
     EXPECT_FALSE(keys::ctrl_letter('1'));
 }
 
