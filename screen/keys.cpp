@@ -21,10 +21,12 @@ bool same_name(std::string_view a, std::string_view b)
 
 bool is_letter(const PcKey& k) { return k.name.size() == 1 && k.name[0] >= 'a' && k.name[0] <= 'z'; }
 
-// The first code of the columns, in the order given, that types c (an
-// extended code types nothing).
+// The first code of the columns, in the order given, that types c. (An
+// extended code, character 0, types nothing.)
 std::optional<Key> typing(uint8_t c, std::initializer_list<uint16_t PcKey::*> columns)
 {
+    if (c == 0)
+        return std::nullopt;
     for (auto column : columns)
         for (const PcKey& k : keyboard)
             if (k.*column != 0 && (k.*column & 0xff) == c)
@@ -32,7 +34,7 @@ std::optional<Key> typing(uint8_t c, std::initializer_list<uint16_t PcKey::*> co
     return std::nullopt;
 }
 
-// The cursor keys the keypad's digits double as, from 0 to 9, and its point.
+// The cursor keys the keypad's digits double as, from 0 to 9 (none for the 5).
 constexpr std::string_view keypad_cursor[] = {"Ins", "End", "Down", "PgDn", "Left", "", "Right", "Home", "Up", "PgUp"};
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST(KeyNames, NamesAndCharactersGiveThePcCodes)
         ASSERT_TRUE(k) << row.name;
         EXPECT_EQ(*k, row.key) << row.name;
     }
-    for (const char* bad : {"", "F0", "F13", "F01", "Escape2", "ab"})
+    for (const char* bad : {"", "F0", "F13", "F01", "Escape2", "ab", "\x01", "\xe9"})
         EXPECT_FALSE(keys::by_name(bad)) << bad;
 }
 
