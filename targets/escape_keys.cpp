@@ -1,5 +1,8 @@
 #include "targets/escape_keys.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <optional>
 
 namespace terminal {
@@ -224,6 +227,27 @@ void KeyReader::add(std::string_view bytes, std::vector<Key>& typed)
 {
     held_.append(bytes);
     held_.erase(0, decode_keys(held_, false, typed));
+}
+
+void KeyReader::read(int fd, std::vector<Key>& typed)
+{
+    // What a refresh takes in at most: a flood of bytes cannot hold up the show.
+    constexpr std::size_t most = 4096;
+    std::size_t taken = 0;
+    pollfd p{fd, POLLIN, 0};
+    int timeout_ms = 0;
+    while (taken < most && ::poll(&p, 1, timeout_ms) == 1 && (p.revents & POLLIN)) {
+        char bytes[256];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n <= 0)
+            break;
+        add(std::string_view(bytes, std::size_t(n)), typed);
+        taken += std::size_t(n);
+        // Cut short: the rest of it comes at once, or it was the Esc key alone.
+        timeout_ms = waiting() ? escape_delay_ms : 0;
+    }
+    if (waiting() && taken < most)
+        finish(typed);
 }
 
 void KeyReader::finish(std::vector<Key>& typed)

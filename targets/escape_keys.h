@@ -28,6 +28,11 @@ class KeyReader {
 public:
     static constexpr int escape_delay_ms = 25;
 
+    // Reads what `fd` (a terminal, not blocking) has now, at most a few
+    // kilobytes however fast it comes, and when that ends inside a sequence
+    // waits up to escape_delay_ms for its rest; appends the keys typed.
+    void read(int fd, std::vector<keys::Key>& typed);
+
     // The bytes of one read, after those held back.
     void add(std::string_view bytes, std::vector<keys::Key>& typed);
     // A sequence is cut short: wait up to escape_delay_ms for more, then finish.

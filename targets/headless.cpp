@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <optional>
-#include <string>
 
 #include "screen/target.h"
 #include "targets/escape_keys.h"
@@ -40,17 +39,10 @@ public:
         // have set its own modes meanwhile.
         if (terminal::SuspendHandling::continued())
             keys_->apply();
-        read_available(0);
-        if (reader_.waiting()) {
-            // An escape sequence cut short: the rest of it comes at once,
-            // or it was the Esc key alone.
-            read_available(terminal::KeyReader::escape_delay_ms);
-            if (reader_.waiting())
-                reader_.finish(keys_typed_);
-        }
-        for (const keys::Key& k : keys_typed_)
+        std::vector<keys::Key> typed;
+        reader_.read(STDIN_FILENO, typed);
+        for (const keys::Key& k : typed)
             events.push_back({Event::Kind::key, k});
-        keys_typed_.clear();
     }
 
     void wait(std::chrono::milliseconds timeout) override
@@ -65,23 +57,8 @@ private:
     void leave() override { keys_->restore(); }
     void come_back() override { keys_->resume(); }
 
-    // Decodes what standard input has, waiting up to `timeout_ms` for the first byte.
-    void read_available(int timeout_ms)
-    {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        while (::poll(&p, 1, timeout_ms) == 1 && (p.revents & POLLIN)) {
-            char bytes[64];
-            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-            if (n <= 0)
-                return;
-            reader_.add(std::string_view(bytes, std::size_t(n)), keys_typed_);
-            timeout_ms = 0;
-        }
-    }
-
     std::optional<RawMode> keys_;
     terminal::KeyReader reader_;
-    std::vector<keys::Key> keys_typed_;
     std::optional<terminal::SuspendHandling> suspend_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <curses.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -334,6 +335,30 @@ TEST(EscapeKeys, ASequenceWithoutEndIsDroppedAsFarAsItGoes)
     const std::string unanswered = "\x1b_G" + std::string(10000, 'A');
     EXPECT_EQ(terminal::decode_keys(unanswered, false, got), unanswered.size());
     EXPECT_TRUE(got.empty());
+}
+
+// However fast a terminal sends, a refresh takes in a bounded share of it;
+// what is left comes at the next.
+TEST(EscapeKeys, TheReaderTakesAFloodInShares)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string flood(20000, 'a');
+    ASSERT_EQ(write(fds[1], flood.data(), flood.size()), ssize_t(flood.size()));
+    ASSERT_EQ(write(fds[1], "\x1b", 1), 1);  // and an Esc alone at the end
+    close(fds[1]);
+    terminal::KeyReader reader;
+    std::vector<keys::Key> got;
+    reader.read(fds[0], got);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), 5000u);
+    for (int refresh = 0; refresh < 10 && got.size() < flood.size() + 1; ++refresh)
+        reader.read(fds[0], got);
+    close(fds[0]);
+    ASSERT_EQ(got.size(), flood.size() + 1);
+    EXPECT_EQ(got.front(), (keys::Key{'a', 30}));
+    EXPECT_EQ(got.back(), (keys::Key{27, 1}));
+    EXPECT_FALSE(reader.waiting());
 }
 
 // Keys as reads bring them, a sequence split between two reads.
