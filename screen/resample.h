@@ -90,20 +90,14 @@ private:
         return n >= 0 ? uint8_t(n) : number_base(palette, index & 15);
     }
     uint8_t number_base(const raster::Palette& palette, uint8_t index);
-    uint8_t blend_two(const raster::Palette& palette, int pair, int weight_b);
     uint8_t blend(const Picture& picture, int x, int y);
-    uint8_t pixel_of_four(const Picture& picture, const uint8_t* row0, const uint8_t* row1, int x, int y);
-    uint8_t pair_number(uint8_t a, uint8_t b, int weight1);
-    int base_run_avx2(const uint8_t* row0, const uint8_t* row1, int x, int right, uint8_t* out, int weight1);
     void forget_blends();
 
     Axis x_, y_;
     std::vector<raster::Rgb> colours_;
     raster::Palette palette_{};  // the colours the caches below were made from
     bool have_palette_ = false;
-    std::array<int16_t, 16> base_{};
-    std::array<uint8_t, 16> base_bytes_{};  // the same, as a table for sixteen lookups at once
-    std::vector<int16_t> pairs_;  // two rows blended: [weight of b][a << 4 | b]
+    std::array<int16_t, 16> base_{};  // the palette's own colours' numbers, -1 for none yet
     // RGB → number, open addressing; key 0 is an empty slot.
     std::vector<uint32_t> keys_;
     std::vector<uint8_t> numbers_;
