@@ -503,15 +503,14 @@ TEST(Lzw, WhatIsCodedDecodesToTheSamePixels)
         }
         return p;
     };
-    gif::Lzw lzw;
     for (int symbols : {2, 3, 4, 16, 37, 200, 256})
         for (int kind : {0, 1, 2})
             for (auto [w, h] : {std::pair{640, 480}, std::pair{1, 1}, std::pair{7, 3}, std::pair{300, 11}}) {
                 SCOPED_TRACE(testing::Message() << symbols << " symbols, kind " << kind << ", " << w << "x" << h);
                 const std::vector<uint8_t> pixels = region(kind, w, h, symbols);
-                std::deque<gif::Frame> frames(1);
+                std::vector<gif::Frame> frames(1);
                 frames[0] = {0, 0, w, h, 10, -1, {}};
-                ASSERT_TRUE(lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), frames[0].data));
+                gif::encode(pixels.data(), std::size_t(w * h), gif::code_size(symbols), frames[0].data);
                 std::vector<raster::Rgb> colours;
                 for (int i = 0; i < symbols; ++i)
                     colours.push_back({uint8_t(i), uint8_t(255 - i), 7});
@@ -524,20 +523,6 @@ TEST(Lzw, WhatIsCodedDecodesToTheSamePixels)
                 EXPECT_EQ(0, std::memcmp(gif->SavedImages[0].RasterBits, pixels.data(), std::size_t(w * h)));
                 DGifCloseFile(gif, &error);
             }
-}
-
-TEST(Lzw, AnEncodingThatWouldPassItsLimitStopsAndLeavesTheOutputAsItWas)
-{
-    std::vector<uint8_t> noise(640 * 100 + 8);
-    std::mt19937 random(3);
-    for (auto& p : noise)
-        p = uint8_t(random() % 16);
-    gif::Lzw lzw;
-    std::vector<uint8_t> out = {1, 2, 3};
-    EXPECT_FALSE(lzw.encode({noise.data(), 640, 100, 640}, 4, out, 1000));
-    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_TRUE(lzw.encode({noise.data(), 640, 100, 640}, 4, out));
-    EXPECT_GT(out.size(), 1000u);
 }
 
 }  // namespace
