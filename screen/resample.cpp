@@ -170,10 +170,10 @@ std::pair<int, int> shown_size(const Picture& picture, Aspect aspect)
     return {height * picture.aspect_width / picture.aspect_height, height};
 }
 
-Scaled scale(const Picture& picture, int to_width, int to_height)
+Image scale(const Picture& picture, int to_width, int to_height)
 {
     Scaler scaler(picture.width, picture.height, to_width, to_height);
-    Scaled s;
+    Image s;
     s.width = to_width;
     s.height = to_height;
     s.pixels.resize(std::size_t(to_width) * std::size_t(to_height));

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "screen/image.h"
 #include "screen/picture.h"
 
 namespace aspect {
@@ -44,13 +45,6 @@ struct Axis {
 
     bool identity() const { return from == to; }
     int weight(int out, int tap) const { return weights[std::size_t(out * taps + tap)]; }
-};
-
-// A picture at 4:3 (or any size), with its own colours.
-struct Scaled {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;      // indices into `colours`, row by row
-    std::vector<raster::Rgb> colours;
 };
 
 // Resamples pictures of one size to another, numbering the colours it makes.
@@ -109,9 +103,9 @@ private:
 std::pair<int, int> shown_size(const Picture& picture, Aspect aspect);
 
 // `picture` at `to_width` × `to_height`, with exactly the colours it uses.
-Scaled scale(const Picture& picture, int to_width, int to_height);
+Image scale(const Picture& picture, int to_width, int to_height);
 // `picture` as the monitor showed it.
-inline Scaled scale(const Picture& picture)
+inline Image scale(const Picture& picture)
 {
     const auto [w, h] = shown_size(picture, Aspect::monitor);
     return scale(picture, w, h);

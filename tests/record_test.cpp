@@ -34,7 +34,7 @@ Screen colours_of(const Picture& p)
     return s;
 }
 
-Screen colours_of(const aspect::Scaled& p)
+Screen colours_of(const Image& p)
 {
     Screen s{p.width, p.height, {}};
     for (uint8_t n : p.pixels)
@@ -458,7 +458,7 @@ TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
     EXPECT_EQ(aspect::scale(both).width, 1280);
     EXPECT_EQ(aspect::scale(both).height, 480);
     // The text screen, 4:3, in the middle of the two.
-    const aspect::Scaled thanks = aspect::scale(text_picture(farewell));
+    const Image thanks = aspect::scale(text_picture(farewell));
     Screen expected{1280, 480, std::vector<raster::Rgb>(1280 * 480, {0, 0, 0})};
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
