@@ -31,6 +31,7 @@ Axis::Axis(int from_, int to_) : from(from_), to(to_)
     for (int i = 0; i < to; ++i)
         taps = std::max(taps, ((i + 1) * a - 1) / b - (i * a) / b + 1);
     first.resize(std::size_t(to));
+    used.resize(std::size_t(to));
     weights.assign(std::size_t(to * taps), 0);
     for (int i = 0; i < to; ++i) {
         const int start = i * a, end = (i + 1) * a;
@@ -39,6 +40,8 @@ Axis::Axis(int from_, int to_) : from(from_), to(to_)
             const int j = start / b + t;
             const int overlap = std::min(end, (j + 1) * b) - std::max(start, j * b);
             weights[std::size_t(i * taps + t)] = std::max(overlap, 0);
+            if (overlap > 0)
+                used[std::size_t(i)] = t + 1;
         }
     }
     out_first.resize(std::size_t(from));
@@ -115,36 +118,28 @@ uint8_t Scaler::number_base(const raster::Palette& palette, uint8_t index)
 
 uint8_t Scaler::blend(const Picture& picture, int x, int y)
 {
-    const raster::Palette& palette = palette_;
-    const int x0 = x_.first[std::size_t(x)], y0 = y_.first[std::size_t(y)];
-    const uint8_t first = picture.at(x0, y0) & 15;
+    const std::size_t w = std::size_t(picture.width);
+    const uint8_t* under = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w + std::size_t(x_.first[std::size_t(x)]);
+    const int nx = x_.used[std::size_t(x)], ny = y_.used[std::size_t(y)];
     const int* wxs = &x_.weights[std::size_t(x * x_.taps)];
     const int* wys = &y_.weights[std::size_t(y * y_.taps)];
     // Most of a picture is one colour under every tap: its own number.
+    const uint8_t first = under[0] & 15;
     bool same = true;
-    for (int ty = 0; ty < y_.taps && same; ++ty)
-        for (int tx = 0; tx < x_.taps; ++tx)
-            if (wys[ty] != 0 && wxs[tx] != 0 && (picture.at(x0 + tx, y0 + ty) & 15) != first) {
-                same = false;
-                break;
-            }
+    for (int ty = 0; ty < ny; ++ty)
+        for (int tx = 0; tx < nx; ++tx)
+            same = same && (under[std::size_t(ty) * w + std::size_t(tx)] & 15) == first;
     if (same)
-        return base(palette, first);
+        return base(palette_, first);
     int r = 0, g = 0, b = 0;
-    for (int ty = 0; ty < y_.taps; ++ty) {
-        const int wy = wys[ty];
-        if (wy == 0)
-            continue;
-        for (int tx = 0; tx < x_.taps; ++tx) {
-            const int wx = wxs[tx];
-            if (wx == 0)
-                continue;
-            const raster::Rgb c = palette[picture.at(x0 + tx, y0 + ty) & 15];
-            r += c.r * wx * wy;
-            g += c.g * wx * wy;
-            b += c.b * wx * wy;
+    for (int ty = 0; ty < ny; ++ty)
+        for (int tx = 0; tx < nx; ++tx) {
+            const raster::Rgb c = palette_[under[std::size_t(ty) * w + std::size_t(tx)] & 15];
+            const int weight = wxs[tx] * wys[ty];
+            r += c.r * weight;
+            g += c.g * weight;
+            b += c.b * weight;
         }
-    }
     const int total = x_.total * y_.total;
     return number({uint8_t((r + total / 2) / total), uint8_t((g + total / 2) / total),
                    uint8_t((b + total / 2) / total)});

@@ -41,6 +41,7 @@ struct Axis {
     int taps = 1;   // source pixels an output pixel reads, at most
     std::vector<int> first;     // per output pixel
     std::vector<int> weights;   // per output pixel, `taps` of them (0 past the end)
+    std::vector<int> used;      // per output pixel, the taps of a weight: the first ones
     std::vector<int> out_first, out_last;  // per source pixel: the output pixels that read it
 
     bool identity() const { return from == to; }
