@@ -31,7 +31,11 @@ public:
         for (std::size_t i = 0; i < count;) {
             const uint8_t s = pixels[i];
             if (run > 0 && s == last_[unsigned(current)]) {
+                // Eight pixels a step while they are all `s`.
+                const uint64_t eight = s * 0x0101010101010101ull;
                 std::size_t n = 1;
+                for (uint64_t v; i + n + 8 <= count && (std::memcpy(&v, pixels + i + n, 8), v == eight);)
+                    n += 8;
                 while (i + n < count && pixels[i + n] == s)
                     ++n;
                 i += n;

@@ -116,13 +116,10 @@ uint8_t Scaler::number_base(const raster::Palette& palette, uint8_t index)
     return n;
 }
 
-uint8_t Scaler::blend(const Picture& picture, int x, int y)
+// The output pixel over `under`: `nx` × `ny` source pixels, `w` apart from
+// row to row, weighed by `wxs` and `wys`.
+inline uint8_t Scaler::blend(const uint8_t* under, std::size_t w, int nx, const int* wxs, int ny, const int* wys)
 {
-    const std::size_t w = std::size_t(picture.width);
-    const uint8_t* under = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w + std::size_t(x_.first[std::size_t(x)]);
-    const int nx = x_.used[std::size_t(x)], ny = y_.used[std::size_t(y)];
-    const int* wxs = &x_.weights[std::size_t(x * x_.taps)];
-    const int* wys = &y_.weights[std::size_t(y * y_.taps)];
     // Most of a picture is one colour under every tap: its own number.
     const uint8_t first = under[0] & 15;
     bool same = true;
@@ -147,8 +144,13 @@ uint8_t Scaler::blend(const Picture& picture, int x, int y)
 
 void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint8_t* out)
 {
+    const std::size_t w = std::size_t(picture.width);
+    const uint8_t* rows = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w;
+    const int ny = y_.used[std::size_t(y)];
+    const int* wys = &y_.weights[std::size_t(y * y_.taps)];
     for (int x = left; x <= right; ++x)
-        *out++ = blend(picture, x, y);
+        *out++ = blend(rows + x_.first[std::size_t(x)], w, x_.used[std::size_t(x)],
+                       &x_.weights[std::size_t(x * x_.taps)], ny, wys);
 }
 
 void Scaler::scale(const Picture& picture, uint8_t* out)

@@ -85,7 +85,7 @@ private:
         return n >= 0 ? uint8_t(n) : number_base(palette, index & 15);
     }
     uint8_t number_base(const raster::Palette& palette, uint8_t index);
-    uint8_t blend(const Picture& picture, int x, int y);
+    uint8_t blend(const uint8_t* under, std::size_t w, int nx, const int* wxs, int ny, const int* wys);
     void forget_blends();
 
     Axis x_, y_;
