@@ -491,20 +491,27 @@ int read_memory(GifFileType* gif, GifByteType* out, int n)
 TEST(Lzw, WhatIsCodedDecodesToTheSamePixels)
 {
     // Noise fills the code table many times over (each fill a clear);
-    // runs and runs after mixed strings take the encoder's shortcuts.
+    // runs and runs after mixed strings take the encoder's shortcut for
+    // runs; runs of every colour in turn, each a pixel longer than its
+    // colour's last, see the table fill, and start again, in the middle of one.
     std::mt19937 random(7);
     auto region = [&](int kind, int w, int h, int symbols) {
-        std::vector<uint8_t> p(std::size_t(w * h) + 8, 0);
+        std::vector<uint8_t> p(std::size_t(w * h), 0);
+        int run = 0, left = 1;
         for (int i = 0; i < w * h; ++i) {
+            if (--left == 0)
+                left = ++run / symbols + 1;
             const int r = int(random() % 1000);
-            p[std::size_t(i)] = kind == 0   ? uint8_t(random() % unsigned(symbols))
+            const uint8_t noise = uint8_t(random() % unsigned(symbols));
+            p[std::size_t(i)] = kind == 0   ? noise
                                 : kind == 1 ? uint8_t(r < 990 ? (i == 0 ? 0 : p[std::size_t(i - 1)]) : r % symbols)
-                                            : uint8_t(i % 97 < 90 ? 0 : (i / 97 + i % 97) % symbols);
+                                : kind == 2 ? uint8_t(i % 97 < 90 ? 0 : (i / 97 + i % 97) % symbols)
+                                            : uint8_t(run % symbols);
         }
         return p;
     };
     for (int symbols : {2, 3, 4, 16, 37, 200, 256})
-        for (int kind : {0, 1, 2})
+        for (int kind : {0, 1, 2, 3})
             for (auto [w, h] : {std::pair{640, 480}, std::pair{1, 1}, std::pair{7, 3}, std::pair{300, 11}}) {
                 SCOPED_TRACE(testing::Message() << symbols << " symbols, kind " << kind << ", " << w << "x" << h);
                 const std::vector<uint8_t> pixels = region(kind, w, h, symbols);
