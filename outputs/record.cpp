@@ -184,8 +184,12 @@ void Film::paint(aspect::Scaler& scaler, const Picture& picture, int64_t lasted)
     const int w = scaler.to_width(), h = scaler.to_height();
     const bool border = w < screen_w_ || h < screen_h_;
     std::fill(next_.begin(), next_.end(), border ? scaler.number({0, 0, 0}) : 0);
-    for (int y = 0; y < h; ++y)
-        scaler.scale_span(picture, y, 0, w - 1, &next_[std::size_t(y + top_) * std::size_t(screen_w_) + std::size_t(left_)]);
+    // A picture larger than the screen (a text screen after a first page,
+    // in their own pixels) shows its middle.
+    const int l = std::max(0, -left_), r = std::min(w, screen_w_ - left_) - 1;
+    for (int y = std::max(0, -top_); y < std::min(h, screen_h_ - top_); ++y)
+        scaler.scale_span(picture, y, l, r,
+                          &next_[std::size_t(y + top_) * std::size_t(screen_w_) + std::size_t(left_ + l)]);
     shown_ = next_;
     std::fill(dirty_.begin(), dirty_.end(), Span{});
     painted_ = true;

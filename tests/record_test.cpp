@@ -436,6 +436,20 @@ TEST(Recording, InThePagesOwnPixelsALargerTextScreenHoldsThePageInItsMiddle)
     Screen expected{720, 400, std::vector<raster::Rgb>(720 * 400, {0, 0, 0})};
     expected.pixels[25 * 720 + 40] = {0xff, 0xff, 0xff};
     EXPECT_EQ(d.last, expected);
+
+    // A page first: the film is a page's size, and the text screen after it
+    // shows its middle.
+    wide[std::size_t(25 * 720 + 40)] = 15;
+    Film page_first;
+    page_first.show(dot(0, 0), 0);
+    page_first.sink->frame(text, 100);
+    d = page_first.end(200);
+    ASSERT_EQ(d.frames.size(), 2u);
+    Screen middle{raster::width, raster::height, {}};
+    for (int y = 25; y < 25 + raster::height; ++y)
+        for (int x = 40; x < 40 + raster::width; ++x)
+            middle.pixels.push_back(raster::default_palette[wide[std::size_t(y * 720 + x)]]);
+    EXPECT_EQ(d.last, middle);
 }
 
 TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
