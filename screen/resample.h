@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -90,7 +89,7 @@ private:
 
     Axis x_, y_;
     std::vector<raster::Rgb> colours_;
-    raster::Palette palette_{};  // the colours the caches below were made from
+    raster::Palette palette_{};  // the colours `base_` was numbered from
     bool have_palette_ = false;
     std::array<int16_t, 16> base_{};  // the palette's own colours' numbers, -1 for none yet
     // RGB → number, open addressing; key 0 is an empty slot.
