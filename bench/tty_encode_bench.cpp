@@ -58,7 +58,7 @@ void encode(benchmark::State& state, std::unique_ptr<terminal::PixelDrawing> dra
 {
     const raster::Page& page = frame(int(state.range(0)));
     state.SetLabel(frame_name(int(state.range(0))));
-    terminal::Indexed picture;
+    Image picture;
     std::string out;
     for (auto _ : state) {
         out.clear();

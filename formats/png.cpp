@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -65,20 +66,15 @@ struct Layout {
     int depth, factor;
 };
 
-// A picture's pixels and its colours.
-struct Indexed {
-    int width, height;
-    const uint8_t* pixels;
-    std::span<const raster::Rgb> colours;
-};
-
-bool encode(const Indexed& picture, const Layout layout, std::vector<uint8_t>& out)
+// `width` × `height` numbers into `colours`, row by row.
+bool encode(int width_in, int height, const uint8_t* pixels, std::span<const raster::Rgb> colours,
+            const Layout layout, std::vector<uint8_t>& out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     // A row at a time, so that the largest picture needs no second copy.
-    const int width = picture.width * layout.factor;
+    const int width = width_in * layout.factor;
     std::vector<png_byte> row(std::size_t(width * layout.depth + 7) / 8);
     std::vector<uint8_t> wide(layout.factor > 1 ? std::size_t(width) : 0);
     if (info && setjmp(png_jmpbuf(png)) == 0) {
@@ -90,17 +86,17 @@ bool encode(const Indexed& picture, const Layout layout, std::vector<uint8_t>& o
         // come from the heap already in use rather than from fresh pages.
         png_set_compression_window_bits(png, 12);
         png_set_compression_mem_level(png, 5);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(picture.height * layout.factor), layout.depth,
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height * layout.factor), layout.depth,
                      PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_color palette[256];
-        for (std::size_t i = 0; i < picture.colours.size(); ++i)
-            palette[i] = {picture.colours[i].r, picture.colours[i].g, picture.colours[i].b};
-        png_set_PLTE(png, info, palette, int(picture.colours.size()));
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            palette[i] = {colours[i].r, colours[i].g, colours[i].b};
+        png_set_PLTE(png, info, palette, int(colours.size()));
         png_write_info(png, info);
-        for (int y = 0; y < picture.height; ++y) {
-            const uint8_t* src = picture.pixels + std::size_t(y) * std::size_t(picture.width);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* src = pixels + std::size_t(y) * std::size_t(width_in);
             if (layout.factor > 1) {
-                widen(src, picture.width, layout.factor, wide.data());
+                widen(src, width_in, layout.factor, wide.data());
                 src = wide.data();
             }
             pack(src, width, layout.depth, row.data());
@@ -116,18 +112,15 @@ bool encode(const Indexed& picture, const Layout layout, std::vector<uint8_t>& o
 
 }  // namespace
 
-bool encode_png(const Picture& picture, int colours, std::vector<uint8_t>& out, int factor)
+bool encode_png(const Picture& picture, std::vector<uint8_t>& out)
 {
-    const int depth = colours <= 2 ? 1 : colours <= 4 ? 2 : 4;
-    const Indexed p{picture.width, picture.height, picture.pixels,
-                    std::span<const raster::Rgb>(picture.palette->data(), std::size_t(colours))};
-    return encode(p, {depth, std::max(1, factor)}, out);
+    return encode(picture.width, picture.height, picture.pixels, *picture.palette, {4, 1}, out);
 }
 
-bool encode_png(int width, int height, const uint8_t* pixels, std::span<const raster::Rgb> colours,
-                std::vector<uint8_t>& out)
+bool encode_png(const Image& image, std::vector<uint8_t>& out, int factor)
 {
-    const std::size_t n = colours.size();
+    const std::size_t n = std::min<std::size_t>(image.colours.size(), 256);
     const int depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
-    return encode({width, height, pixels, colours.first(std::min<std::size_t>(n, 256))}, {depth, 1}, out);
+    return encode(image.width, image.height, image.pixels.data(), std::span(image.colours).first(n),
+                  {depth, std::max(1, factor)}, out);
 }

@@ -48,8 +48,7 @@ private:
     {
         if (aspect_ == aspect::Aspect::square)
             return write_png(path, picture, why);
-        const aspect::Scaled s = aspect::scale(picture);
-        return write_png(path, s.width, s.height, s.pixels.data(), s.colours, why);
+        return write_png(path, aspect::scale(picture), why);
     }
 
     std::string dir_;

@@ -37,18 +37,17 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std:
 bool write_png(const std::string& path, const Picture& picture, std::string& why)
 {
     std::vector<uint8_t> bytes;
-    if (!encode_png(picture, 16, bytes)) {
+    if (!encode_png(picture, bytes)) {
         why = "out of memory";
         return false;
     }
     return write_file(path, bytes, why);
 }
 
-bool write_png(const std::string& path, int width, int height, const uint8_t* pixels,
-               std::span<const raster::Rgb> colours, std::string& why)
+bool write_png(const std::string& path, const Image& image, std::string& why)
 {
     std::vector<uint8_t> bytes;
-    if (!encode_png(width, height, pixels, colours, bytes)) {
+    if (!encode_png(image, bytes)) {
         why = "out of memory";
         return false;
     }

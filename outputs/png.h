@@ -2,13 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
+#include "screen/image.h"
 #include "screen/picture.h"
 
 // False on failure, with the reason in `why`; no broken file is left.
 bool write_png(const std::string& path, const Picture& picture, std::string& why);
-// `width` × `height` numbers into `colours` (at most 256), row by row.
-bool write_png(const std::string& path, int width, int height, const uint8_t* pixels,
-               std::span<const raster::Rgb> colours, std::string& why);
+bool write_png(const std::string& path, const Image& image, std::string& why);

@@ -35,9 +35,8 @@ int create_next(const std::string& folder, std::string& name)
 std::string print_screen(const Picture& picture, const std::string& folder)
 {
     // As the monitor showed it: 4:3, or explore mode's two screens side by side.
-    const aspect::Scaled image = aspect::scale(picture);
     std::vector<uint8_t> bytes;
-    if (!encode_png(image.width, image.height, image.pixels.data(), image.colours, bytes))
+    if (!encode_png(aspect::scale(picture), bytes))
         return "cannot save the screen: out of memory";
     std::string name;
     const int fd = create_next(folder, name);

@@ -40,7 +40,7 @@ int saved = 0;
 
 std::string print_screen(const Picture& picture, const std::string&)
 {
-    const aspect::Scaled image = aspect::scale(picture);
+    const Image image = aspect::scale(picture);
     std::vector<uint8_t> rgba;
     rgba.reserve(image.pixels.size() * 4);
     for (const uint8_t index : image.pixels) {

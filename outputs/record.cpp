@@ -18,58 +18,63 @@
 // screen anew. The film is kept in memory and written at the end, when its
 // tables are known; it is most of a megabyte for the whole demonstration.
 //
-// The run's own thread only copies each picture where the machine says it
-// may have changed. The rest is done on threads of the recording's own, each
-// handing its work on to the next: comparing each picture with the one
-// before, bringing what changed to the film's screen, finding where the
-// screen changed and making the frames, and coding them.
+// All of it is done as each picture comes, on the run's own thread: the
+// picture is compared with the one before, and when that one has lasted
+// long enough to be seen, the rows where it changed are brought to the
+// film's screen and the frame is made and coded.
 #include "outputs/record.h"
 
 #include <fcntl.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstring>
-#include <deque>
-#include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "outputs/gif.h"
 #include "outputs/place.h"
-#include "outputs/rows.h"
-#include "outputs/workers.h"
 
 namespace {
 constexpr int64_t shortest = 2;    // hundredths
 constexpr int64_t farewell = 100;  // the last picture stays a second
 
-using rows::difference;
+// The first and the last place where rows `a` and `b` of `n` pixels differ;
+// empty when they are the same.
+Span difference(const uint8_t* a, const uint8_t* b, int n)
+{
+    if (std::memcmp(a, b, std::size_t(n)) == 0)
+        return {};
+    // Eight pixels a step: most of a row that differs is the same.
+    auto same8 = [&](int at) { return std::memcmp(a + at, b + at, 8) == 0; };
+    int l = 0, r = n - 1;
+    while (l + 8 <= n && same8(l))
+        l += 8;
+    while (a[l] == b[l])
+        ++l;
+    while (r - 7 > l && same8(r - 7))
+        r -= 8;
+    while (a[r] == b[r])
+        --r;
+    return {l, r};
+}
 
-// One mode's colours as the film numbers them, and how its pictures become
-// the film's: resampled to 4:3, or copied.
-struct Mode {
-    std::optional<aspect::Scaler> scaler;
-    void prepare(const Picture& p, aspect::Aspect aspect)
-    {
-        const auto [w, h] = aspect::shown_size(p, aspect);
-        if (!scaler || scaler->to_width() != w || scaler->to_height() != h)
-            scaler.emplace(p.width, p.height, w, h);
-        else if (scaler->columns().from != p.width || scaler->rows().from != p.height)
-            scaler->resize_source(p.width, p.height);
-    }
-};
+// How often the colour changes along `n` pixels of a row.
+long edges(const uint8_t* row, int n)
+{
+    long count = 0;
+    for (int x = 0; x + 1 < n; ++x)
+        count += row[x] != row[x + 1];
+    return count;
+}
+
+int highest(const std::vector<uint8_t>& pixels) { return *std::max_element(pixels.begin(), pixels.end()); }
 
 // A picture's size, the shape it is shown at, its mode and its colours:
 // what a picture must share with the one before for only its changes to be
@@ -89,244 +94,119 @@ struct Kind {
     }
 };
 
-// What changed in the picture since the last frame: all of it when the
-// picture's mode, size or colours changed; else the runs of pixels that
-// changed from each picture to the next, in the order they did, so that a
-// later run over the same pixels stands.
-struct Change {
-    int64_t lasted = 0;  // hundredths the picture lasts
-    Kind kind;
-    bool whole = false;
-    // The whole picture (and maybe more, unused); or the runs, each its
-    // row, first and last column (two bytes each) and then its pixels.
-    Bytes pixels;
-    std::size_t size = 0;  // bytes of the runs
-};
-
-// A run of pixels in a row, as changes and screenfuls hold them: its row,
-// first and last column, two bytes each, and then its pixels.
-struct Run {
-    int y, left, right;
-    int length() const { return right - left + 1; }
-};
-constexpr std::size_t run_head = 6;
-
-// Writes the run's numbers at `out`, put together in a register: stored as
-// three halves and read back whole, they would wait on each other.
-void put_head(uint8_t* out, int y, int left, int right)
-{
-    static_assert(std::endian::native == std::endian::little);
-    const uint64_t head = uint64_t(uint16_t(y)) | uint64_t(uint16_t(left)) << 16 | uint64_t(uint16_t(right)) << 32;
-    std::memcpy(out, &head, run_head);
-}
-
-// Each of the runs in the first `size` bytes of `runs`, in order, as
-// `f(run, its pixels)`.
-template <class F>
-void each_run(const Bytes& runs, std::size_t size, F f)
-{
-    for (const uint8_t *in = runs.data(), *end = in + size; in < end;) {
-        uint64_t head = 0;
-        std::memcpy(&head, in, run_head);
-        const Run r{int(head & 0xffff), int(head >> 16 & 0xffff), int(head >> 32 & 0xffff)};
-        f(r, in + run_head);
-        in += run_head + std::size_t(r.length());
-    }
-}
-
-// A coder's tables, made on its own thread when it first codes: as a
-// thread's own object they would be part of the memory of every thread the
-// run starts, set up by the run's thread as it starts them.
-gif::Lzw& coder_lzw()
-{
-    thread_local std::unique_ptr<gif::Lzw> lzw;
-    if (!lzw)
-        lzw = std::make_unique<gif::Lzw>();
-    return *lzw;
-}
-
-// What the film's screen is to show next, in the numbers of its mode: all
-// of it, or its rows where it may have changed.
-struct Screenful {
-    int64_t lasted = 0;  // hundredths
-    bool whole = false;
-    bool text = false;       // in the text screen's numbers
-    int transparent = -1;    // one past the numbers given so far (none past 256)
-    // The whole screen; or runs, each its row, first and last column (two
-    // bytes each) and then its pixels.
-    Bytes pixels;
-    std::size_t size = 0;  // bytes of the runs
-};
-
-// The film as it is made, on two threads of its own beside the run: one
-// brings each picture to the film's screen (its last picture written, the
-// picture's size, shape and colours), the other keeps what a viewer shows
-// after the last frame and makes the frames, which the coders code.
+// The film's screen and its frames.
 class Film {
 public:
     explicit Film(aspect::Aspect aspect) : aspect_(aspect) {}
 
-    // On the first of the film's threads, a change after the other.
-    void add(const Change& c);
-    // The finished file, once the film's threads and the coders are done;
-    // nothing when one of them failed.
-    gif::Pieces file();
-    // Waits for the film's work; what failed, if anything did.
-    std::string wait();
+    // `picture` is on the screen for `lasted` hundredths. Of its rows, those
+    // in `changed` may differ from the picture added before it; all may when
+    // `whole`.
+    void add(const Picture& picture, const std::vector<Span>& changed, bool whole, int64_t lasted);
+    // The finished file.
+    std::vector<uint8_t> file();
 
 private:
-    // On the first thread.
-    void choose_screen(const Change& c);
-    void take(const Change& c);
-    void scale_all(aspect::Scaler& scaler, const Picture& p, Screenful& s);
-    void mark_changes(const aspect::Scaler& scaler, bool whole);
-    void scale_changes(aspect::Scaler& scaler, const Picture& p, Screenful& s);
-    // On the second.
-    void show(Screenful& s);
-    void changes(Screenful& s);
-    Bytes copy(int left, int top, int w, int h);
-    void code(Bytes pixels, int w, int h, bool text);
-    // A rectangle of the screen that changed: its pixels now, and in each
-    // row the columns that changed, with their pixels before, one row's
-    // after the other.
-    struct Rectangle {
-        Bytes now, was;
-        std::vector<Span> changed;
-        int width, height;
-    };
-    int see_through(const Rectangle& r, int transparent, Bytes& seen);
-    void give(Rectangle& r);
-    static int highest(const uint8_t* pixels, std::size_t n);
+    void choose_screen(const Picture& picture);
+    void paint(aspect::Scaler& scaler, const Picture& picture, int64_t lasted);
+    void rescale(aspect::Scaler& scaler, const Picture& picture, const std::vector<Span>& changed, bool whole);
+    void show_changes(int64_t lasted, int transparent, bool text);
+    void code(gif::Frame& frame, std::vector<uint8_t> pixels, bool text);
 
     aspect::Aspect aspect_;
     int screen_w_ = 0, screen_h_ = 0;
-
-    // The first thread's: the picture of the last frame, in its own pixels,
-    // and the rows that may differ in the one to come; the modes; the
-    // picture's place on the screen, and what the screen was painted for.
-    std::vector<uint8_t> source_;
-    Kind source_kind_;
-    std::vector<Span> dirty_;
-    Mode graphics_, text_;
+    // Each mode's colours as the film numbers them, and how its pictures
+    // become the film's.
+    std::optional<aspect::Scaler> graphics_, text_;
+    // Where the last picture sits on the screen, and what the screen was
+    // last painted for.
+    int left_ = 0, top_ = 0;
     bool painted_ = false, painted_text_ = false;
     int painted_w_ = 0, painted_h_ = 0;
-    int out_w_ = 0, out_h_ = 0, left_ = 0, top_ = 0;
-    std::vector<Span> screen_dirty_;  // the screen's rows that may change
-
-    // The second thread's: what a viewer shows after the last frame; where
-    // it changed, and to what.
-    alignas(64) std::vector<uint8_t> canvas_;
-    std::vector<Span> changed_;
-    std::vector<const uint8_t*> changed_to_;
-    // The frames in order, coded as the coders get to them; the text
-    // screen's at the end.
-    std::deque<gif::Frame> frames_;
+    // The screen as the latest picture makes it, and in each of its rows
+    // where it may differ from what a viewer shows after the last frame.
+    std::vector<uint8_t> next_, shown_;
+    std::vector<Span> dirty_;
+    std::vector<gif::Frame> frames_;
+    // The text screen's frames wait for the film's table, known at the end:
+    // its colours are numbered after the graphics'.
     struct Later {
         std::size_t frame;
-        Bytes pixels;
-        int width, height;
+        std::vector<uint8_t> pixels;
     };
     std::vector<Later> later_;
-
-    alignas(64) Buffers buffers_;
-    alignas(64) Workers coders_{"vantrel-coder", 3, 12};
-    alignas(64) Workers framer_{"vantrel-frames", 1, 16};  // gone before the coders it gives work
 };
-
-void Film::add(const Change& c)
-{
-    if (screen_w_ == 0)
-        choose_screen(c);
-    take(c);
-    Mode& mode = source_kind_.text ? text_ : graphics_;
-    const Picture p = source_kind_.picture(source_.data());
-    mode.prepare(p, aspect_);
-    aspect::Scaler& scaler = *mode.scaler;
-    scaler.palette(source_kind_.palette);
-    out_w_ = scaler.to_width();
-    out_h_ = scaler.to_height();
-    left_ = (screen_w_ - out_w_) / 2;
-    top_ = (screen_h_ - out_h_) / 2;
-    Screenful s{c.lasted, false, source_kind_.text, -1, {}, 0};
-    if (!painted_ || painted_text_ != source_kind_.text || out_w_ != painted_w_ || out_h_ != painted_h_) {
-        scale_all(scaler, p, s);
-    } else {
-        mark_changes(scaler, c.whole);
-        scale_changes(scaler, p, s);
-    }
-    // Transparent where nothing changed: one past the colours numbered,
-    // so that no change can be taken for it.
-    const int colours = int(scaler.colours().size());
-    s.transparent = colours < 256 ? colours : -1;
-    framer_.run([this, s = std::move(s)]() mutable { show(s); });
-}
 
 // The film's screen is as large as the first picture and a page, each as
 // shown: at the monitor's aspect 640 × 480 (or 1280 × 480 for a picture
 // shown at 8:3, explore mode's); in the pages' own pixels the text screen
 // may be larger than a page. A smaller picture sits in the middle.
-void Film::choose_screen(const Change& c)
+void Film::choose_screen(const Picture& picture)
 {
-    const Picture first = c.kind.picture(nullptr);
-    const auto [w, h] = aspect::shown_size(first, aspect_);
+    const auto [w, h] = aspect::shown_size(picture, aspect_);
     const auto [page_w, page_h] = aspect::shown_size({raster::width, raster::height}, aspect_);
     screen_w_ = std::max(w, page_w);
     screen_h_ = std::max(h, page_h);
-    // Eight bytes to spare: rows are read eight pixels at a time.
-    canvas_.assign(std::size_t(screen_w_) * std::size_t(screen_h_) + 8, 0);
-    screen_dirty_.assign(std::size_t(screen_h_), {});
-    changed_.assign(std::size_t(screen_h_), {});
-    changed_to_.assign(std::size_t(screen_h_), nullptr);
+    next_.assign(std::size_t(screen_w_) * std::size_t(screen_h_), 0);
+    shown_ = next_;
+    dirty_.assign(std::size_t(screen_h_), {});
 }
 
-void Film::take(const Change& c)
+void Film::add(const Picture& picture, const std::vector<Span>& changed, bool whole, int64_t lasted)
 {
-    if (c.whole) {
-        source_.assign(c.pixels.begin(), c.pixels.begin() + std::ptrdiff_t(c.kind.width) * c.kind.height);
-        source_kind_ = c.kind;
-        dirty_.assign(std::size_t(c.kind.height), {});
+    if (screen_w_ == 0)
+        choose_screen(picture);
+    std::optional<aspect::Scaler>& mode = picture.text ? text_ : graphics_;
+    const auto [w, h] = aspect::shown_size(picture, aspect_);
+    if (!mode || mode->to_width() != w || mode->to_height() != h)
+        mode.emplace(picture.width, picture.height, w, h);
+    else if (mode->columns().from != picture.width || mode->rows().from != picture.height)
+        mode->resize_source(picture.width, picture.height);
+    aspect::Scaler& scaler = *mode;
+    scaler.palette(*picture.palette);
+    left_ = (screen_w_ - w) / 2;
+    top_ = (screen_h_ - h) / 2;
+    if (!painted_ || painted_text_ != picture.text || w != painted_w_ || h != painted_h_) {
+        paint(scaler, picture, lasted);
         return;
     }
-    each_run(c.pixels, c.size, [&](const Run& r, const uint8_t* pixels) {
-        std::memcpy(&source_[std::size_t(r.y) * std::size_t(source_kind_.width) + std::size_t(r.left)], pixels,
-                    std::size_t(r.length()));
-        dirty_[std::size_t(r.y)].add(r.left, r.right);
-    });
+    rescale(scaler, picture, changed, whole);
+    // Transparent where nothing changed: one past the colours numbered,
+    // so that no change can be taken for it.
+    const int colours = int(scaler.colours().size());
+    show_changes(lasted, colours < 256 ? colours : -1, picture.text);
 }
 
 // The whole screen, in the picture's mode: the first frame, and every
 // change between graphics and text.
-void Film::scale_all(aspect::Scaler& scaler, const Picture& p, Screenful& s)
+void Film::paint(aspect::Scaler& scaler, const Picture& picture, int64_t lasted)
 {
-    const bool border = out_w_ < screen_w_ || out_h_ < screen_h_;
-    const uint8_t black = border ? scaler.number({0, 0, 0}) : 0;
-    const std::size_t size = std::size_t(screen_w_) * std::size_t(screen_h_);
-    s.whole = true;
-    s.pixels = buffers_.take(size);
-    std::fill_n(s.pixels.begin(), size, black);
-    for (int y = 0; y < out_h_; ++y) {
-        const int sy = y + top_;
-        if (sy < 0 || sy >= screen_h_)
-            continue;
-        const int l = std::max(0, -left_), r = std::min(out_w_, screen_w_ - left_) - 1;
-        scaler.scale_span(p, y, l, r, &s.pixels[std::size_t(sy) * std::size_t(screen_w_) + std::size_t(left_ + l)]);
-    }
+    const int w = scaler.to_width(), h = scaler.to_height();
+    const bool border = w < screen_w_ || h < screen_h_;
+    std::fill(next_.begin(), next_.end(), border ? scaler.number({0, 0, 0}) : 0);
+    // A picture larger than the screen (a text screen after a first page,
+    // in their own pixels) shows its middle.
+    const int l = std::max(0, -left_), r = std::min(w, screen_w_ - left_) - 1;
+    for (int y = std::max(0, -top_); y < std::min(h, screen_h_ - top_); ++y)
+        scaler.scale_span(picture, y, l, r,
+                          &next_[std::size_t(y + top_) * std::size_t(screen_w_) + std::size_t(left_ + l)]);
+    shown_ = next_;
     std::fill(dirty_.begin(), dirty_.end(), Span{});
     painted_ = true;
-    painted_text_ = source_kind_.text;
-    painted_w_ = out_w_;
-    painted_h_ = out_h_;
+    painted_text_ = picture.text;
+    painted_w_ = w;
+    painted_h_ = h;
+    frames_.push_back({0, 0, screen_w_, screen_h_, lasted, -1, {}});
+    code(frames_.back(), next_, picture.text);
 }
 
-// The screen's rows that may have changed, from the picture's rows that did.
-void Film::mark_changes(const aspect::Scaler& scaler, bool whole)
+// The screen brought to the picture where its rows changed: each source
+// row's columns cover the output rows and columns that read them.
+void Film::rescale(aspect::Scaler& scaler, const Picture& picture, const std::vector<Span>& changed, bool whole)
 {
     const aspect::Axis &cols = scaler.columns(), &rows = scaler.rows();
-    for (int y = 0; y < source_kind_.height; ++y) {
-        Span d = dirty_[std::size_t(y)];
-        dirty_[std::size_t(y)] = {};
-        if (whole)
-            d = {0, source_kind_.width - 1};
+    for (int y = 0; y < picture.height; ++y) {
+        const Span d = whole ? Span{0, picture.width - 1} : changed[std::size_t(y)];
         if (d.empty())
             continue;
         const int l = std::max(0, cols.out_first[std::size_t(d.left)] + left_);
@@ -334,259 +214,118 @@ void Film::mark_changes(const aspect::Scaler& scaler, bool whole)
         const int top = std::max(0, rows.out_first[std::size_t(y)] + top_);
         const int bottom = std::min(screen_h_ - 1, rows.out_last[std::size_t(y)] + top_);
         for (int sy = top; sy <= bottom && l <= r; ++sy)
-            screen_dirty_[std::size_t(sy)].add(l, r);
+            dirty_[std::size_t(sy)].add(l, r);
     }
+    for (int sy = 0; sy < screen_h_; ++sy)
+        if (const Span d = dirty_[std::size_t(sy)]; !d.empty())
+            scaler.scale_span(picture, sy - top_, d.left - left_, d.right - left_,
+                              &next_[std::size_t(sy) * std::size_t(screen_w_) + std::size_t(d.left)]);
 }
 
-// The new screen where it may have changed, row by row.
-void Film::scale_changes(aspect::Scaler& scaler, const Picture& p, Screenful& s)
-{
-    std::size_t size = 0;
-    for (const Span& d : screen_dirty_)
-        if (!d.empty())
-            size += run_head + std::size_t(d.right - d.left + 1);
-    s.pixels = buffers_.take(size);
-    uint8_t* out = s.pixels.data();
-    for (int sy = 0; sy < screen_h_; ++sy) {
-        Span& d = screen_dirty_[std::size_t(sy)];
-        if (d.empty())
-            continue;
-        put_head(out, sy, d.left, d.right);
-        scaler.scale_span(p, sy - top_, d.left - left_, d.right - left_, out + run_head);
-        out += run_head + std::size_t(d.right - d.left + 1);
-        d = {};
-    }
-    s.size = std::size_t(out - s.pixels.data());
-}
-
-void Film::show(Screenful& s)
-{
-    if (!s.whole) {
-        changes(s);
-        return;
-    }
-    const std::size_t size = std::size_t(screen_w_) * std::size_t(screen_h_);
-    std::copy_n(s.pixels.begin(), size, canvas_.begin());
-    frames_.push_back({0, 0, screen_w_, screen_h_, s.lasted, -1, {}});
-    code(std::move(s.pixels), screen_w_, screen_h_, s.text);
-}
-
-// A frame of what changed on the screen.
-void Film::changes(Screenful& s)
+// A frame of where the screen changed. Of the two ways to write it, all of
+// the rectangle as it is now, or only the pixels that changed with the rest
+// transparent, the one with fewer changes of colour along the rows codes
+// smaller, all but always: LZW's codes go mostly to them.
+void Film::show_changes(int64_t lasted, int transparent, bool text)
 {
     const std::size_t stride = std::size_t(screen_w_);
-    // Where the new pixels differ from what is on the screen.
     int top = screen_h_, bottom = -1, left = screen_w_, right = -1;
-    std::size_t was_bytes = 0;
-    each_run(s.pixels, s.size, [&](const Run& run, const uint8_t* now) {
-        const auto [sy, l, r] = run;
-        const Span c = difference(now, &canvas_[std::size_t(sy) * stride + std::size_t(l)], r - l + 1);
+    for (int sy = 0; sy < screen_h_; ++sy) {
+        const Span d = std::exchange(dirty_[std::size_t(sy)], Span{});
+        if (d.empty())
+            continue;
+        const std::size_t at = std::size_t(sy) * stride + std::size_t(d.left);
+        const Span c = difference(&next_[at], &shown_[at], d.right - d.left + 1);
         if (c.empty())
-            return;
-        changed_[std::size_t(sy)] = {c.left + l, c.right + l};
-        changed_to_[std::size_t(sy)] = now + c.left;
-        was_bytes += std::size_t(c.right - c.left + 1);
+            continue;
         top = std::min(top, sy);
-        bottom = std::max(bottom, sy);
-        left = std::min(left, c.left + l);
-        right = std::max(right, c.right + l);
-    });
+        bottom = sy;
+        left = std::min(left, d.left + c.left);
+        right = std::max(right, d.left + c.right);
+    }
     if (bottom < 0) {
-        frames_.back().delay += s.lasted;  // back to what is already on screen
-        buffers_.give(std::move(s.pixels));
+        frames_.back().delay += lasted;  // back to what is already on screen
         return;
     }
-    // The rectangle as it is now, and, in each of its rows, where it
-    // changed and what was there before; of these, a coder makes the
-    // frame's pixels.
-    Rectangle rect{{}, buffers_.take(was_bytes), {}, right - left + 1, bottom - top + 1};
-    rect.changed.resize(std::size_t(rect.height));
-    uint8_t* was = rect.was.data();
-    for (int sy = top; sy <= bottom; ++sy) {
-        Span& c = changed_[std::size_t(sy)];
-        if (c.empty())
-            continue;
-        const std::size_t at = std::size_t(sy) * stride + std::size_t(c.left), n = std::size_t(c.right - c.left + 1);
-        was = std::copy_n(&canvas_[at], n, was);
-        std::memcpy(&canvas_[at], changed_to_[std::size_t(sy)], n);
-        rect.changed[std::size_t(sy - top)] = {c.left - left, c.right - left};
-        c = {};
-    }
-    buffers_.give(std::move(s.pixels));
-    rect.now = copy(left, top, rect.width, rect.height);
-    const int transparent = s.transparent;
-    frames_.push_back({left, top, rect.width, rect.height, s.lasted, -1, {}});
-    gif::Frame* frame = &frames_.back();  // stays put: the frames are a deque
-    if (s.text) {
-        Bytes seen;
-        frame->transparent = see_through(rect, transparent, seen);
-        later_.push_back({frames_.size() - 1, frame->transparent >= 0 ? std::move(seen) : std::move(rect.now),
-                          rect.width, rect.height});
-        give(rect);
-        return;
-    }
-    coders_.run([this, rect = std::move(rect), transparent, frame]() mutable {
-        const int w = rect.width, h = rect.height;
-        Bytes seen;
-        frame->transparent = see_through(rect, transparent, seen);
-        const Bytes& pixels = frame->transparent >= 0 ? seen : rect.now;
-        const int symbols = frame->transparent >= 0 ? frame->transparent + 1
-                                                    : highest(pixels.data(), std::size_t(w) * std::size_t(h)) + 1;
-        coder_lzw().encode({pixels.data(), w, h, w}, gif::code_size(symbols), frame->data);
-        buffers_.give(std::move(seen));
-        give(rect);
-    });
-}
-
-void Film::give(Rectangle& r)
-{
-    buffers_.give(std::move(r.now));
-    buffers_.give(std::move(r.was));
-}
-
-// `w` × `h` pixels of the canvas from (left, top) on.
-Bytes Film::copy(int left, int top, int w, int h)
-{
-    Bytes r = buffers_.take(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&r[std::size_t(y) * std::size_t(w)],
-                    &canvas_[std::size_t(top + y) * std::size_t(screen_w_) + std::size_t(left)], std::size_t(w));
-    return r;
-}
-
-// Of the two ways to write a rectangle that changed, all of it as it is now,
-// or only the pixels that changed with the rest transparent, the one with
-// fewer changes of colour along the rows codes smaller, all but always:
-// LZW's codes go mostly to them. Returns the transparent number when that
-// way is shorter, `seen` then holding its pixels; else -1.
-int Film::see_through(const Rectangle& r, int transparent, Bytes& seen)
-{
-    if (transparent < 0)
-        return -1;
-    const int w = r.width;
-    seen = buffers_.take(std::size_t(w) * std::size_t(r.height));
+    const int w = right - left + 1, h = bottom - top + 1;
+    std::vector<uint8_t> now(std::size_t(w) * std::size_t(h)), seen(now.size());
     long opaque = 0, seen_through = 0;
-    const uint8_t* was = r.was.data();
-    for (int y = 0; y < r.height; ++y) {
-        const uint8_t* n = &r.now[std::size_t(y) * std::size_t(w)];
-        uint8_t* row = &seen[std::size_t(y) * std::size_t(w)];
-        opaque += rows::edges(n, 0, w - 1);
-        // Outside the columns that changed, the row is as it was.
-        const Span c = r.changed[std::size_t(y)];
-        std::memset(row, transparent, std::size_t(w));
-        if (c.empty())
-            continue;
-        const int length = c.right - c.left + 1;
-        rows::see_through(n + c.left, was, length, uint8_t(transparent), row + c.left);
-        was += length;
-        seen_through += rows::edges(row, std::max(c.left - 1, 0), std::min(c.right + 1, w - 1));
+    for (int y = 0; y < h; ++y) {
+        const std::size_t at = std::size_t(top + y) * stride + std::size_t(left), row = std::size_t(y) * std::size_t(w);
+        const uint8_t *n = &next_[at], *was = &shown_[at];
+        for (int x = 0; x < w; ++x)
+            seen[row + std::size_t(x)] = n[x] != was[x] ? n[x] : uint8_t(transparent);
+        std::memcpy(&now[row], n, std::size_t(w));
+        std::memcpy(&shown_[at], n, std::size_t(w));
+        opaque += edges(&now[row], w);
+        seen_through += edges(&seen[row], w);
     }
-    return seen_through < opaque ? transparent : -1;
+    const bool see_through = transparent >= 0 && seen_through < opaque;
+    frames_.push_back({left, top, w, h, lasted, see_through ? transparent : -1, {}});
+    code(frames_.back(), see_through ? std::move(seen) : std::move(now), text);
 }
 
-// The last frame's pixels as they are, coded on a coder's thread. The text
-// screen's colours are numbered after the graphics' in the film's table,
-// which is known only at the end: its frames, a few, wait till then.
-void Film::code(Bytes pixels, int w, int h, bool text)
+void Film::code(gif::Frame& frame, std::vector<uint8_t> pixels, bool text)
 {
     if (text) {
-        later_.push_back({frames_.size() - 1, std::move(pixels), w, h});
+        later_.push_back({frames_.size() - 1, std::move(pixels)});
         return;
     }
-    std::vector<uint8_t>* out = &frames_.back().data;  // stays put: the frames are a deque
-    coders_.run([this, pixels = std::move(pixels), w, h, out]() mutable {
-        const int symbols = highest(pixels.data(), std::size_t(w) * std::size_t(h)) + 1;
-        coder_lzw().encode({pixels.data(), w, h, w}, gif::code_size(symbols), *out);
-        buffers_.give(std::move(pixels));
-    });
+    const int symbols = frame.transparent >= 0 ? frame.transparent + 1 : highest(pixels) + 1;
+    gif::encode(pixels.data(), pixels.size(), gif::code_size(symbols), frame.data);
 }
 
-int Film::highest(const uint8_t* pixels, std::size_t n)
+std::vector<uint8_t> Film::file()
 {
-    uint8_t most = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        most = std::max(most, pixels[i]);
-    return most;
-}
-
-std::string Film::wait()
-{
-    framer_.wait();
-    coders_.wait();
-    return framer_.failure() + coders_.failure();
-}
-
-gif::Pieces Film::file()
-{
-    framer_.wait();
-    if (!framer_.failure().empty())
-        return {};
-    // The graphics' colours, then the text screen's that are not among them.
-    static const std::vector<raster::Rgb> none;
-    std::vector<raster::Rgb> table = graphics_.scaler ? graphics_.scaler->colours() : none;
-    const auto& text = text_.scaler ? text_.scaler->colours() : none;
-    std::array<uint8_t, 256> number{};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto same = std::find(table.begin(), table.end(), text[i]);
-        if (same != table.end()) {
-            number[i] = uint8_t(same - table.begin());
-        } else if (table.size() < 256) {
-            number[i] = uint8_t(table.size());
-            table.push_back(text[i]);
-        } else {
-            number[i] = 0;  // past 256 colours: cannot happen with a text screen of two colours
-        }
-    }
-    // Each frame on a coder: the end of the run waits for them.
-    for (Later& l : later_)
-        coders_.run([this, &l, number] {
-            gif::Frame& f = frames_[l.frame];
-            const std::size_t n = std::size_t(l.width) * std::size_t(l.height);
-            std::array<std::size_t, 256> count{};
-            for (std::size_t i = 0; i < n; ++i)
-                ++count[l.pixels[i]];
-            // The lowest number the frame's own pixels leave free stands for "as it was".
-            std::array<bool, 257> used{};
-            for (int v = 0; v < 256; ++v)
-                if (count[std::size_t(v)] && v != f.transparent)
-                    used[number[std::size_t(v)]] = true;
-            const int free = int(std::find(used.begin(), used.end(), false) - used.begin());
-            std::array<uint8_t, 256> to = number;
-            if (f.transparent >= 0) {
-                to[std::size_t(f.transparent)] = uint8_t(free);
-                f.transparent = free;
-            }
-            for (std::size_t i = 0; i < n; ++i)
-                l.pixels[i] = to[l.pixels[i]];
-            coder_lzw().encode({l.pixels.data(), l.width, l.height, l.width},
-                               gif::code_size(highest(l.pixels.data(), n) + 1), f.data);
-        });
-    coders_.wait();
-    later_.clear();
-    if (!coders_.failure().empty())
-        return {};
-    gif::Lzw lzw;
     if (frames_.empty()) {
         // A film of nothing: one black screen.
         screen_w_ = aspect_ == aspect::Aspect::monitor ? aspect::width : raster::width;
         screen_h_ = aspect_ == aspect::Aspect::monitor ? aspect::height : raster::height;
-        std::vector<uint8_t> black(std::size_t(screen_w_) * std::size_t(screen_h_) + 8, 0);
+        const std::vector<uint8_t> black(std::size_t(screen_w_) * std::size_t(screen_h_), 0);
         frames_.push_back({0, 0, screen_w_, screen_h_, farewell, -1, {}});
-        lzw.encode({black.data(), screen_w_, screen_h_, screen_w_}, 2, frames_.back().data);
-        table.push_back({0, 0, 0});
+        gif::encode(black.data(), black.size(), 2, frames_.back().data);
+        const raster::Rgb table[] = {{0, 0, 0}};
+        return gif::file(screen_w_, screen_h_, table, frames_);
     }
-    return gif::pieces(screen_w_, screen_h_, table, frames_);
+    // The graphics' colours, then the text screen's that are not among them.
+    std::vector<raster::Rgb> table;
+    if (graphics_)
+        table = graphics_->colours();
+    std::array<uint8_t, 256> number{};
+    if (text_) {
+        const auto& text = text_->colours();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto same = std::find(table.begin(), table.end(), text[i]);
+            if (same != table.end()) {
+                number[i] = uint8_t(same - table.begin());
+            } else if (table.size() < 256) {
+                number[i] = uint8_t(table.size());
+                table.push_back(text[i]);
+            } else {
+                number[i] = 0;  // past 256 colours: cannot happen with a text screen of two colours
+            }
+        }
+    }
+    for (Later& l : later_) {
+        gif::Frame& f = frames_[l.frame];
+        // The lowest number the frame's own pixels leave free stands for "as it was".
+        std::array<bool, 257> used{};
+        for (const uint8_t v : l.pixels)
+            if (v != f.transparent)
+                used[number[v]] = true;
+        std::array<uint8_t, 256> to = number;
+        if (f.transparent >= 0) {
+            const int free = int(std::find(used.begin(), used.end(), false) - used.begin());
+            to[std::size_t(f.transparent)] = uint8_t(free);
+            f.transparent = free;
+        }
+        for (uint8_t& v : l.pixels)
+            v = to[v];
+        gif::encode(l.pixels.data(), l.pixels.size(), gif::code_size(highest(l.pixels) + 1), f.data);
+    }
+    later_.clear();
+    return gif::file(screen_w_, screen_h_, table, frames_);
 }
-
-// A picture as the run's thread hands it on: where it may differ from the
-// one handed on before it, with its pixels there; or all of it.
-struct Shot {
-    int64_t refresh = 0;
-    Kind kind;
-    bool whole = false;
-    Bytes pixels;          // the picture; or runs
-    std::size_t size = 0;  // bytes of the runs
-};
 
 class Recording final : public Sink {
 public:
@@ -602,6 +341,8 @@ public:
             forget_file();
         }
     }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
 
     // The file, once all the rest is there: should memory be short, no
     // file is made (or emptied) for nothing.
@@ -615,65 +356,54 @@ public:
             why = std::strerror(errno);
         return fd_ >= 0;
     }
-    Recording(const Recording&) = delete;
-    Recording& operator=(const Recording&) = delete;
 
-    // On the run's thread: no more than a copy of where the picture may
-    // have changed, for the recording's own thread to compare.
+    // Where the picture differs from the pending one goes into the pending
+    // picture. The rows above the first that differs are the same: should
+    // the pending picture be written first, that is seen there.
     void frame(const Picture& picture, int64_t refresh) override
     {
-        // All of it where the machine cannot say where it changed, or when
-        // it is of another kind than the picture before.
         const Kind kind = Kind::of(picture);
-        Shot s{refresh, kind, !picture.changed || !(kind == handed_kind_), {}, 0};
-        handed_kind_ = kind;
-        const std::size_t w = std::size_t(picture.width);
-        if (s.whole) {
-            s.size = w * std::size_t(picture.height);
-            s.pixels = shots_.take(s.size);
-            std::copy_n(picture.pixels, s.size, s.pixels.begin());
-        } else {
-            for (int y = 0; y < picture.height; ++y)
-                if (const Span d = picture.changed[y]; !d.empty())
-                    s.size += run_head + std::size_t(d.right - d.left + 1);
-            s.pixels = shots_.take(s.size);
-            uint8_t* out = s.pixels.data();
-            for (int y = 0; y < picture.height; ++y) {
-                const Span d = picture.changed[y];
-                if (d.empty())
-                    continue;
-                const std::size_t n = std::size_t(d.right - d.left + 1);
-                put_head(out, y, d.left, d.right);
-                std::memcpy(out + run_head, picture.pixels + std::size_t(y) * w + std::size_t(d.left), n);
-                out += run_head + n;
-            }
+        if (!started_) {
+            started_ = true;
+            first_ = refresh;
+            take(picture, kind);
+            return;
         }
-        shots_batch_.push_back(std::move(s));
-        if (shots_batch_.size() >= shots_per_hand)
-            hand_shots();
+        if (!(kind == pending_kind_)) {
+            settle_if_due(refresh);
+            take(picture, kind);
+            return;
+        }
+        const std::size_t w = std::size_t(picture.width);
+        bool differs = false;
+        for (int y = 0; y < picture.height; ++y) {
+            const uint8_t* in = picture.pixels + std::size_t(y) * w;
+            uint8_t* row = &pending_[std::size_t(y) * w];
+            const Span d = difference(in, row, picture.width);
+            if (d.empty())
+                continue;
+            if (!differs) {
+                differs = true;
+                settle_if_due(refresh);
+            }
+            std::memcpy(row + d.left, in + d.left, std::size_t(d.right - d.left + 1));
+            changed_[std::size_t(y)].add(d);
+        }
+        // Else the screen did not really change: the picture just lasts longer.
     }
 
     void finish(int64_t refresh) override
     {
         if (fd_ < 0)
             return;
-        hand_shots();
-        keeper_.wait();
-        // The recording's own thread is done: what it kept is the run's now.
-        if (keeper_.failure().empty()) {
+        bool written = false;
+        try {
             if (started_)
                 settle(at(refresh) - written_ + farewell);
-            hand_over();
+            written = write(film_.file());
+        } catch (const std::bad_alloc&) {
+            failure_ = "out of memory";
         }
-        maker_.wait();
-        bool written = false;
-        gif::Pieces film;
-        if (keeper_.failure().empty() && maker_.failure().empty())
-            film = film_.file();  // which waits for the rest of the film's work
-        if (std::string why = keeper_.failure() + maker_.failure() + film_.wait(); !why.empty())
-            failure_ = why == std::bad_alloc().what() ? "out of memory" : why;
-        else
-            written = write(film);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && failure_.empty())
@@ -709,89 +439,13 @@ private:
         return t >= 0 && t < most ? int64_t(t) : t < 0 ? 0 : int64_t(most);
     }
 
-    // The shots so far go to the recording's own thread, a few at a time.
-    void hand_shots()
+    // The picture, all of it, becomes the pending one.
+    void take(const Picture& picture, const Kind& kind)
     {
-        if (shots_batch_.empty())
-            return;
-        keeper_.run([this, batch = std::move(shots_batch_)]() mutable {
-            for (Shot& s : batch) {
-                keep(s);
-                shots_.give(std::move(s.pixels));
-            }
-        });
-        shots_batch_.clear();
-    }
-
-    // On the recording's own thread, a shot after the other: where the
-    // picture differs from the pending one goes into the pending picture
-    // and into the change that will carry it. The rows above the first
-    // that differs are the same: should the pending picture be written,
-    // that is seen there.
-    void keep(const Shot& s)
-    {
-        if (!started_) {
-            started_ = true;
-            first_ = s.refresh;
-            take_whole(s);
-            return;
-        }
-        if (!(s.kind == pending_kind_)) {
-            settle_if_due(s.refresh);
-            take_whole(s);
-            return;
-        }
-        const std::size_t w = std::size_t(s.kind.width);
-        bool differs = false;
-        auto compare = [&](int y, int left, int right, const uint8_t* in) {
-            uint8_t* row = pending_.data() + std::size_t(y) * w + std::size_t(left);
-            const Span d = difference(in, row, right - left + 1);
-            if (d.empty())
-                return;
-            if (!differs) {
-                differs = true;
-                settle_if_due(s.refresh);
-            }
-            std::memcpy(row + d.left, in + d.left, std::size_t(d.right - d.left + 1));
-            put_run(y, left + d.left, left + d.right, in + d.left);
-        };
-        if (s.whole) {
-            for (int y = 0; y < s.kind.height; ++y)
-                compare(y, 0, s.kind.width - 1, s.pixels.data() + std::size_t(y) * w);
-        } else {
-            each_run(s.pixels, s.size,
-                     [&](const Run& r, const uint8_t* pixels) { compare(r.y, r.left, r.right, pixels); });
-        }
-        // Else the screen did not really change: the picture just lasts longer.
-    }
-
-    // The picture, all of it in the shot, becomes the pending one.
-    void take_whole(const Shot& s)
-    {
-        pending_.assign(s.pixels.begin(), s.pixels.begin() + std::ptrdiff_t(s.size));
-        pending_kind_ = s.kind;
+        pending_.assign(picture.pixels, picture.pixels + std::size_t(picture.width) * std::size_t(picture.height));
+        pending_kind_ = kind;
         whole_ = true;
-        runs_.size = 0;
-    }
-
-    // Pixels `left` to `right` of row `y` changed to `pixels`.
-    void put_run(int y, int left, int right, const uint8_t* pixels)
-    {
-        const std::size_t n = std::size_t(right - left + 1), need = runs_.size + run_head + n;
-        if (need > runs_.pixels.size())
-            grow_runs(need);
-        uint8_t* out = runs_.pixels.data() + runs_.size;
-        put_head(out, y, left, right);
-        std::memcpy(out + run_head, pixels, n);
-        runs_.size = need;
-    }
-
-    [[gnu::noinline]] void grow_runs(std::size_t need)
-    {
-        Bytes more = changes_.take(std::max(need, 2 * runs_.pixels.size()));
-        std::copy_n(runs_.pixels.begin(), runs_.size, more.begin());
-        changes_.give(std::move(runs_.pixels));
-        runs_.pixels = std::move(more);
+        changed_.assign(std::size_t(picture.height), {});
     }
 
     // A picture that differs from the pending one has come at `refresh`:
@@ -803,66 +457,26 @@ private:
             settle(lasted);
     }
 
-    // The pending picture becomes part of the film and lasts `lasted`
-    // hundredths: what changed goes to the film's thread.
+    // The pending picture becomes part of the film and lasts `lasted` hundredths.
     void settle(int64_t lasted)
     {
         written_ += lasted;
-        Change c{lasted, pending_kind_, whole_, {}, 0};
-        if (whole_) {
-            c.pixels = changes_.take(pending_.size());
-            std::copy(pending_.begin(), pending_.end(), c.pixels.begin());
-        } else {
-            c.pixels = std::exchange(runs_.pixels, changes_.take(std::max<std::size_t>(runs_.size, 4096)));
-            c.size = runs_.size;
-        }
-        runs_.size = 0;
+        film_.add(pending_kind_.picture(pending_.data()), changed_, whole_, lasted);
+        std::fill(changed_.begin(), changed_.end(), Span{});
         whole_ = false;
-        batch_.push_back(std::move(c));
-        if (batch_.size() >= batch_size)
-            hand_over();
     }
 
-    // The changes so far go to the film's thread, a few at a time: waking
-    // a thread costs more than most changes do.
-    void hand_over()
+    bool write(const std::vector<uint8_t>& bytes)
     {
-        if (batch_.empty())
-            return;
-        maker_.run([this, batch = std::move(batch_)]() mutable {
-            for (Change& c : batch) {
-                film_.add(c);
-                changes_.give(std::move(c.pixels));
-            }
-        });
-        batch_.clear();
-    }
-
-    bool write(const gif::Pieces& film)
-    {
-        std::vector<iovec> left;
-        left.reserve(film.pieces.size());
-        for (const auto piece : film.pieces)
-            if (!piece.empty())
-                left.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
-        for (std::size_t at = 0; at < left.size();) {
-            const ssize_t n = ::writev(fd_, &left[at], int(std::min<std::size_t>(left.size() - at, IOV_MAX)));
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
                 failure_ = std::strerror(n < 0 ? errno : ENOSPC);
                 return false;
             }
-            // Past what was written, which may end inside a piece.
-            for (std::size_t done = std::size_t(n); done > 0;) {
-                iovec& v = left[at];
-                const std::size_t part = std::min(done, v.iov_len);
-                v.iov_base = static_cast<uint8_t*>(v.iov_base) + part;
-                v.iov_len -= part;
-                done -= part;
-                if (v.iov_len == 0)
-                    ++at;
-            }
+            done += std::size_t(n);
         }
         return true;
     }
@@ -870,7 +484,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool created_ = false;  // the run made the file
-    double per_refresh_;  // hundredths of a second
+    double per_refresh_;    // hundredths of a second
     std::string failure_;
     std::string cut_short_;
 
@@ -878,29 +492,13 @@ private:
     int64_t first_ = 0;    // the refresh of the first picture: the film's start
     int64_t written_ = 0;  // the film's time where the pending picture begins
 
-    // The latest picture, and how it differs from the last one written:
-    // wholly, or by the runs that changed since.
+    // The latest picture; in each of its rows, where it differs from the
+    // last one written; or that it differs wholly.
     std::vector<uint8_t> pending_;
     Kind pending_kind_;
+    std::vector<Span> changed_;
     bool whole_ = true;
-    Change runs_;
-
-    Buffers changes_;  // for the pixels of what changed, on their way to the film
-    static constexpr std::size_t batch_size = 4;
-    std::vector<Change> batch_;
-    alignas(64) Film film_;
-    // The film's first thread: it takes the changes in order, beside the run.
-    alignas(64) Workers maker_{"vantrel-film", 1, 16};
-
-    // The run's thread's: the shots not yet handed on, and the kind of the
-    // last picture.
-    alignas(64) Kind handed_kind_;
-    std::vector<Shot> shots_batch_;
-    static constexpr std::size_t shots_per_hand = 8;
-    alignas(64) Buffers shots_;
-    // The recording's own thread, which keeps the pending picture; gone
-    // before the film's threads that it gives work.
-    alignas(64) Workers keeper_{"vantrel-record", 1, 16};
+    Film film_;
 };
 
 }  // namespace
@@ -908,13 +506,6 @@ private:
 std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, aspect::Aspect aspect,
                                      std::string& why)
 {
-#if defined(__GLIBC__)
-    // Memory freed is kept for the next use, not handed back to the system:
-    // the film's pictures come and go by the hundred kilobytes, and a page
-    // the system maps afresh costs more than the work done in it.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
     auto recording = std::make_unique<Recording>(path, refreshes_per_second, aspect);
     if (!recording->open(why))
         return nullptr;

@@ -1,38 +1,11 @@
 #include "screen/resample.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <numeric>
 
 namespace aspect {
 
 namespace {
-
-#if defined(__x86_64__)
-// Read for every row by the recording's threads while the run draws: alone
-// on its cache line, so that none of the run's own variables shares it.
-struct alignas(64) Flag {
-    bool on;
-};
-const Flag avx2{__builtin_cpu_supports("avx2") != 0};
-#endif
-
-constexpr uint64_t ones = 0x0101010101010101ull;
-
-uint64_t load8(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// Eight pixels of one colour: most of a page is.
-bool uniform(uint64_t v) { return v == (v & 0xff) * ones; }
 
 uint32_t rgb_key(raster::Rgb c) { return (uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b) + 1; }
 
@@ -58,6 +31,7 @@ Axis::Axis(int from_, int to_) : from(from_), to(to_)
     for (int i = 0; i < to; ++i)
         taps = std::max(taps, ((i + 1) * a - 1) / b - (i * a) / b + 1);
     first.resize(std::size_t(to));
+    used.resize(std::size_t(to));
     weights.assign(std::size_t(to * taps), 0);
     for (int i = 0; i < to; ++i) {
         const int start = i * a, end = (i + 1) * a;
@@ -66,6 +40,8 @@ Axis::Axis(int from_, int to_) : from(from_), to(to_)
             const int j = start / b + t;
             const int overlap = std::min(end, (j + 1) * b) - std::max(start, j * b);
             weights[std::size_t(i * taps + t)] = std::max(overlap, 0);
+            if (overlap > 0)
+                used[std::size_t(i)] = t + 1;
         }
     }
     out_first.resize(std::size_t(from));
@@ -93,8 +69,6 @@ void Scaler::resize_source(int from_width, int from_height)
 void Scaler::forget_blends()
 {
     base_.fill(-1);
-    base_bytes_.fill(0xff);
-    pairs_.assign(std::size_t(256 * (y_.total + 1)), -1);
 }
 
 void Scaler::palette(const raster::Palette& palette)
@@ -139,187 +113,44 @@ uint8_t Scaler::number_base(const raster::Palette& palette, uint8_t index)
 {
     const uint8_t n = number(palette[index]);
     base_[index] = n;
-    // 255 stands for "no number yet" in the byte table; a colour numbered
-    // 255 keeps going the slow way, which finds it.
-    base_bytes_[index] = n;
     return n;
 }
 
-uint8_t Scaler::blend_two(const raster::Palette& palette, int pair, int weight_b)
+// The output pixel over `under`: `nx` × `ny` source pixels, `w` apart from
+// row to row, weighed by `wxs` and `wys`.
+inline uint8_t Scaler::blend(const uint8_t* under, std::size_t w, int nx, const int* wxs, int ny, const int* wys)
 {
-    const uint8_t a = uint8_t(pair >> 4), b = uint8_t(pair & 15);
-    uint8_t n;
-    if (a == b) {
-        n = base(palette, a);
-    } else {
-        const int total = y_.total, weight_a = total - weight_b;
-        auto mix = [&](uint8_t ca, uint8_t cb) { return uint8_t((ca * weight_a + cb * weight_b + total / 2) / total); };
-        const raster::Rgb p = palette[a], q = palette[b];
-        n = number({mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b)});
-    }
-    pairs_[std::size_t(weight_b * 256 + pair)] = n;
-    return n;
-}
-
-uint8_t Scaler::blend(const Picture& picture, int x, int y)
-{
-    const raster::Palette& palette = palette_;
-    const int x0 = x_.first[std::size_t(x)], y0 = y_.first[std::size_t(y)];
-    const uint8_t first = picture.at(x0, y0) & 15;
-    const int* wxs = &x_.weights[std::size_t(x * x_.taps)];
-    const int* wys = &y_.weights[std::size_t(y * y_.taps)];
     // Most of a picture is one colour under every tap: its own number.
+    const uint8_t first = under[0] & 15;
     bool same = true;
-    for (int ty = 0; ty < y_.taps && same; ++ty)
-        for (int tx = 0; tx < x_.taps; ++tx)
-            if (wys[ty] != 0 && wxs[tx] != 0 && (picture.at(x0 + tx, y0 + ty) & 15) != first) {
-                same = false;
-                break;
-            }
+    for (int ty = 0; ty < ny; ++ty)
+        for (int tx = 0; tx < nx; ++tx)
+            same = same && (under[std::size_t(ty) * w + std::size_t(tx)] & 15) == first;
     if (same)
-        return base(palette, first);
+        return base(palette_, first);
     int r = 0, g = 0, b = 0;
-    for (int ty = 0; ty < y_.taps; ++ty) {
-        const int wy = wys[ty];
-        if (wy == 0)
-            continue;
-        for (int tx = 0; tx < x_.taps; ++tx) {
-            const int wx = wxs[tx];
-            if (wx == 0)
-                continue;
-            const raster::Rgb c = palette[picture.at(x0 + tx, y0 + ty) & 15];
-            r += c.r * wx * wy;
-            g += c.g * wx * wy;
-            b += c.b * wx * wy;
+    for (int ty = 0; ty < ny; ++ty)
+        for (int tx = 0; tx < nx; ++tx) {
+            const raster::Rgb c = palette_[under[std::size_t(ty) * w + std::size_t(tx)] & 15];
+            const int weight = wxs[tx] * wys[ty];
+            r += c.r * weight;
+            g += c.g * weight;
+            b += c.b * weight;
         }
-    }
     const int total = x_.total * y_.total;
     return number({uint8_t((r + total / 2) / total), uint8_t((g + total / 2) / total),
                    uint8_t((b + total / 2) / total)});
 }
 
-// An output pixel of two taps each way: when its four sources are of one
-// colour, that colour.
-uint8_t Scaler::pixel_of_four(const Picture& picture, const uint8_t* row0, const uint8_t* row1, int x, int y)
-{
-    const std::size_t x0 = std::size_t(x_.first[std::size_t(x)]);
-    const uint8_t a = row0[x0] & 15;
-    bool same = (row1[x0] & 15) == a;
-    if (same && x_.taps > 1 && x_.weight(x, 1))
-        same = (row0[x0 + 1] & 15) == a && (row1[x0 + 1] & 15) == a;
-    return same ? base(palette_, a) : blend(picture, x, y);
-}
-
 void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint8_t* out)
 {
-    const raster::Palette& palette = palette_;
-    if (!x_.identity() || y_.taps > 2) {
-        if (x_.taps > 2 || y_.taps > 2) {
-            for (int x = left; x <= right; ++x)
-                *out++ = blend(picture, x, y);
-            return;
-        }
-        // Two taps each way (the text screen's 720 × 400 to 640 × 480): a
-        // pixel whose four sources are of one colour is that colour.
-        const std::size_t w = std::size_t(picture.width);
-        const uint8_t* row0 = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w;
-        const uint8_t* row1 = y_.taps > 1 && y_.weight(y, 1) ? row0 + w : row0;
-        // The source columns under output pixels `a` to `b`.
-        auto under = [&](int a, int b) {
-            const int last = x_.first[std::size_t(b)] + (x_.taps > 1 && x_.weight(b, 1) ? 1 : 0);
-            return std::pair{x_.first[std::size_t(a)], last};
-        };
-        // Most rows of a text screen are blank, and most of the rest.
-        auto one_colour = [&](int from, int to) {
-            const uint8_t a = row0[from] & 15;
-            for (int i = from; i <= to; ++i)
-                if ((row0[i] & 15) != a || (row1[i] & 15) != a)
-                    return -1;
-            return int(a);
-        };
-        int x = left;
-        if (const auto [from, to] = under(left, right); one_colour(from, to) >= 0) {
-            std::memset(out, base(palette, row0[from] & 15), std::size_t(right - left + 1));
-            return;
-        }
-        for (; x + 8 <= right + 1; x += 8, out += 8) {
-            const auto [from, to] = under(x, x + 7);
-            if (const int a = one_colour(from, to); a >= 0) {
-                std::memset(out, base(palette, uint8_t(a)), 8);
-                continue;
-            }
-            for (int k = 0; k < 8; ++k)
-                out[k] = pixel_of_four(picture, row0, row1, x + k, y);
-        }
-        for (; x <= right; ++x)
-            *out++ = pixel_of_four(picture, row0, row1, x, y);
-        return;
-    }
-    // Columns map one to one: each output pixel is one source pixel, or two
-    // of adjacent rows, looked up by the pair. Runs of eight equal pixels go at once.
     const std::size_t w = std::size_t(picture.width);
-    const uint8_t* row0 = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w;
-    const int weight1 = y_.taps > 1 ? y_.weight(y, 1) : 0;
-    const uint8_t* row1 = weight1 ? row0 + w : row0;
-    const int16_t* pairs = &pairs_[std::size_t(weight1 * 256)];
-    auto one = [&](int x) {
-        const int pair = (row0[x] & 15) << 4 | (row1[x] & 15);
-        const int16_t n = pairs[pair];
-        return n >= 0 ? uint8_t(n) : blend_two(palette, pair, weight1);
-    };
-    int x = left;
-#if defined(__x86_64__)
-    if (avx2.on) {
-        const int done = base_run_avx2(row0, row1, x, right, out, weight1);
-        out += done - x;
-        x = done;
-    }
-#endif
-    for (; x + 8 <= right + 1; x += 8, out += 8) {
-        const uint64_t a = load8(row0 + x), b = load8(row1 + x);
-        if (a == b && uniform(a)) {
-            const uint64_t v = uint64_t(one(x)) * ones;
-            std::memcpy(out, &v, 8);
-            continue;
-        }
-        for (int k = 0; k < 8; ++k)
-            out[k] = one(x + k);
-    }
-    for (; x <= right; ++x)
-        *out++ = one(x);
-}
-
-#if defined(__x86_64__)
-// Thirty-two pixels at a time, each looked up in the sixteen numbers of the
-// palette's own colours; where two rows differ, or a colour has no number
-// yet, one at a time. Returns where it stopped.
-__attribute__((target("avx2"))) int Scaler::base_run_avx2(const uint8_t* row0, const uint8_t* row1, int x, int right,
-                                                          uint8_t* out, int weight1)
-{
-    const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base_bytes_.data()));
-    const __m256i lut = _mm256_broadcastsi128_si256(table);
-    const __m256i low = _mm256_set1_epi8(15), none = _mm256_set1_epi8(-1);
-    const int start = x;
-    for (; x + 32 <= right + 1; x += 32) {
-        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + x)), low);
-        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + x)), low);
-        const __m256i v = _mm256_shuffle_epi8(lut, a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - start)), v);
-        const __m256i odd = _mm256_or_si256(_mm256_cmpeq_epi8(v, none), _mm256_xor_si256(_mm256_cmpeq_epi8(a, b), none));
-        for (unsigned m = unsigned(_mm256_movemask_epi8(odd)); m; m &= m - 1) {
-            const int k = std::countr_zero(m);
-            out[x - start + k] = pair_number(row0[x + k], row1[x + k], weight1);
-        }
-    }
-    return x;
-}
-#endif
-
-uint8_t Scaler::pair_number(uint8_t a, uint8_t b, int weight1)
-{
-    const int pair = (a & 15) << 4 | (b & 15);
-    const int16_t n = pairs_[std::size_t(weight1 * 256 + pair)];
-    return n >= 0 ? uint8_t(n) : blend_two(palette_, pair, weight1);
+    const uint8_t* rows = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w;
+    const int ny = y_.used[std::size_t(y)];
+    const int* wys = &y_.weights[std::size_t(y * y_.taps)];
+    for (int x = left; x <= right; ++x)
+        *out++ = blend(rows + x_.first[std::size_t(x)], w, x_.used[std::size_t(x)],
+                       &x_.weights[std::size_t(x * x_.taps)], ny, wys);
 }
 
 void Scaler::scale(const Picture& picture, uint8_t* out)
@@ -336,10 +167,10 @@ std::pair<int, int> shown_size(const Picture& picture, Aspect aspect)
     return {height * picture.aspect_width / picture.aspect_height, height};
 }
 
-Scaled scale(const Picture& picture, int to_width, int to_height)
+Image scale(const Picture& picture, int to_width, int to_height)
 {
     Scaler scaler(picture.width, picture.height, to_width, to_height);
-    Scaled s;
+    Image s;
     s.width = to_width;
     s.height = to_height;
     s.pixels.resize(std::size_t(to_width) * std::size_t(to_height));

@@ -14,10 +14,10 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <utility>
 #include <vector>
 
+#include "screen/image.h"
 #include "screen/picture.h"
 
 namespace aspect {
@@ -40,17 +40,11 @@ struct Axis {
     int taps = 1;   // source pixels an output pixel reads, at most
     std::vector<int> first;     // per output pixel
     std::vector<int> weights;   // per output pixel, `taps` of them (0 past the end)
+    std::vector<int> used;      // per output pixel, the taps of a weight: the first ones
     std::vector<int> out_first, out_last;  // per source pixel: the output pixels that read it
 
     bool identity() const { return from == to; }
     int weight(int out, int tap) const { return weights[std::size_t(out * taps + tap)]; }
-};
-
-// A picture at 4:3 (or any size), with its own colours.
-struct Scaled {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;      // indices into `colours`, row by row
-    std::vector<raster::Rgb> colours;
 };
 
 // Resamples pictures of one size to another, numbering the colours it makes.
@@ -90,20 +84,14 @@ private:
         return n >= 0 ? uint8_t(n) : number_base(palette, index & 15);
     }
     uint8_t number_base(const raster::Palette& palette, uint8_t index);
-    uint8_t blend_two(const raster::Palette& palette, int pair, int weight_b);
-    uint8_t blend(const Picture& picture, int x, int y);
-    uint8_t pixel_of_four(const Picture& picture, const uint8_t* row0, const uint8_t* row1, int x, int y);
-    uint8_t pair_number(uint8_t a, uint8_t b, int weight1);
-    int base_run_avx2(const uint8_t* row0, const uint8_t* row1, int x, int right, uint8_t* out, int weight1);
+    uint8_t blend(const uint8_t* under, std::size_t w, int nx, const int* wxs, int ny, const int* wys);
     void forget_blends();
 
     Axis x_, y_;
     std::vector<raster::Rgb> colours_;
-    raster::Palette palette_{};  // the colours the caches below were made from
+    raster::Palette palette_{};  // the colours `base_` was numbered from
     bool have_palette_ = false;
-    std::array<int16_t, 16> base_{};
-    std::array<uint8_t, 16> base_bytes_{};  // the same, as a table for sixteen lookups at once
-    std::vector<int16_t> pairs_;  // two rows blended: [weight of b][a << 4 | b]
+    std::array<int16_t, 16> base_{};  // the palette's own colours' numbers, -1 for none yet
     // RGB → number, open addressing; key 0 is an empty slot.
     std::vector<uint32_t> keys_;
     std::vector<uint8_t> numbers_;
@@ -115,9 +103,9 @@ private:
 std::pair<int, int> shown_size(const Picture& picture, Aspect aspect);
 
 // `picture` at `to_width` × `to_height`, with exactly the colours it uses.
-Scaled scale(const Picture& picture, int to_width, int to_height);
+Image scale(const Picture& picture, int to_width, int to_height);
 // `picture` as the monitor showed it.
-inline Scaled scale(const Picture& picture)
+inline Image scale(const Picture& picture)
 {
     const auto [w, h] = shown_size(picture, Aspect::monitor);
     return scale(picture, w, h);

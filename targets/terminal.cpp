@@ -590,7 +590,7 @@ private:
     int out_fd_ = -1;
     int cell_width_ = 0, cell_height_ = 0;
     terminal::PixelFit pixel_fit_{};
-    terminal::Indexed picture_, shown_;
+    Image picture_, shown_;
     bool begun_ = false;    // the terminal is set up for pictures
     bool waiting_ = false;  // a picture waits to be sent
     std::string outbox_;    // bytes not yet taken by the terminal, from sent_up_to_ on

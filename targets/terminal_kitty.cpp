@@ -18,10 +18,10 @@ class Kitty final : public PixelDrawing {
 public:
     void begin(std::string&) override {}
 
-    bool draw(const Indexed& picture, int factor, std::string& out) override
+    bool draw(const Image& picture, int factor, std::string& out) override
     {
         png_.clear();
-        if (!encode_png(picture.picture(), std::max(2, picture.colours), png_, factor))
+        if (!encode_png(picture, png_, factor))
             return false;
         text_.clear();
         base64(png_.data(), png_.size(), text_);

@@ -147,12 +147,12 @@ PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int
     return f;
 }
 
-void scale(const Picture& picture, int width, int height, Indexed& out)
+void scale(const Picture& picture, int width, int height, Image& out)
 {
     out.width = width;
     out.height = height;
     out.pixels.resize(std::size_t(width) * std::size_t(height));
-    out.colours = 0;
+    out.colours.clear();
     int number[16];
     std::fill(std::begin(number), std::end(number), -1);
     std::vector<int> xs(static_cast<std::size_t>(width));
@@ -171,21 +171,20 @@ void scale(const Picture& picture, int width, int height, Indexed& out)
         for (int x = 0; x < width; ++x) {
             const int c = src[xs[std::size_t(x)]] & 15;
             if (number[c] < 0) {
-                number[c] = out.colours;
-                out.palette[std::size_t(out.colours++)] = (*picture.palette)[std::size_t(c)];
+                number[c] = int(out.colours.size());
+                out.colours.push_back((*picture.palette)[std::size_t(c)]);
             }
             row[x] = uint8_t(number[c]);
         }
     }
-    // Unused entries stay black: equal pictures compare equal.
-    std::fill(out.palette.begin() + out.colours, out.palette.end(), raster::Rgb{0, 0, 0});
+    if (out.colours.size() < 2)
+        out.colours.resize(2, raster::Rgb{0, 0, 0});
 }
 
-void magnify(const Indexed& in, int factor, Indexed& out)
+void magnify(const Image& in, int factor, Image& out)
 {
     out.width = in.width * factor;
     out.height = in.height * factor;
-    out.palette = in.palette;
     out.colours = in.colours;
     out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
     for (int y = 0; y < in.height; ++y) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/image.h"
 #include "screen/picture.h"
 #include "screen/target.h"
 
@@ -52,21 +53,13 @@ struct PixelFit {
 };
 PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines);
 
-// A picture of colour indices at 4:3, its colours numbered from 0 in the
-// order they first appear: the fewer colours, the less to encode.
-struct Indexed {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    raster::Palette palette{};
-    int colours = 0;
-    Picture picture() const { return {width, height, pixels.data(), &palette, false}; }
-    bool operator==(const Indexed&) const = default;
-};
 // `picture` at `width` × `height` with sharp pixels: each pixel of the result
-// takes the source pixel under its centre.
-void scale(const Picture& picture, int width, int height, Indexed& out);
+// takes the source pixel under its centre. Its colours are numbered from 0
+// in the order they first appear, the fewer, the less to encode; two at
+// least (black after the one), as the encoders take them.
+void scale(const Picture& picture, int width, int height, Image& out);
 // Each pixel `factor` × `factor` times.
-void magnify(const Indexed& in, int factor, Indexed& out);
+void magnify(const Image& in, int factor, Image& out);
 
 // A way of drawing pixels: the bytes to send.
 class PixelDrawing {
@@ -76,7 +69,7 @@ public:
     virtual void begin(std::string& out) = 0;
     // Shows `picture` magnified by `factor` with its top left corner at the
     // cursor, in place of the one shown before; the cursor stays where it is.
-    virtual bool draw(const Indexed& picture, int factor, std::string& out) = 0;
+    virtual bool draw(const Image& picture, int factor, std::string& out) = 0;
     // Takes the picture off the screen (where clearing the screen does not).
     virtual void remove(std::string& /*out*/) {}
     // Puts back what begin() changed.

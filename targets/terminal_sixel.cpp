@@ -200,19 +200,19 @@ public:
             out += "\x1b[?8452h";
     }
 
-    bool draw(const Indexed& picture, int factor, std::string& out) override
+    bool draw(const Image& picture, int factor, std::string& out) override
     {
         if (!output_)
             return false;
         sixel_dither_t* dither = nullptr;
-        const int colours = std::max(2, picture.colours);
+        const int colours = int(std::min<std::size_t>(picture.colours.size(), 16));
         if (sixel_dither_new(&dither, colours, nullptr) != SIXEL_OK)
             return false;
         unsigned char palette[16 * 3] = {};
-        for (int i = 0; i < picture.colours; ++i) {
-            palette[3 * i] = picture.palette[std::size_t(i)].r;
-            palette[3 * i + 1] = picture.palette[std::size_t(i)].g;
-            palette[3 * i + 2] = picture.palette[std::size_t(i)].b;
+        for (int i = 0; i < colours; ++i) {
+            palette[3 * i] = picture.colours[std::size_t(i)].r;
+            palette[3 * i + 1] = picture.colours[std::size_t(i)].g;
+            palette[3 * i + 2] = picture.colours[std::size_t(i)].b;
         }
         sixel_dither_set_palette(dither, palette);
         sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);

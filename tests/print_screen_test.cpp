@@ -43,7 +43,7 @@ TEST(PrintScreen, EachPictureTakesTheNextFreeNumber)
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
     // As --frames keeps it: at 4:3.
-    const aspect::Scaled want = aspect::scale(p);
+    const Image want = aspect::scale(p);
     ASSERT_EQ(saved->size(), want.pixels.size() * 3);
     for (std::size_t i = 0; i < want.pixels.size(); ++i) {
         const raster::Rgb c = want.colours[want.pixels[i]];

@@ -34,7 +34,7 @@ Screen colours_of(const Picture& p)
     return s;
 }
 
-Screen colours_of(const aspect::Scaled& p)
+Screen colours_of(const Image& p)
 {
     Screen s{p.width, p.height, {}};
     for (uint8_t n : p.pixels)
@@ -436,6 +436,20 @@ TEST(Recording, InThePagesOwnPixelsALargerTextScreenHoldsThePageInItsMiddle)
     Screen expected{720, 400, std::vector<raster::Rgb>(720 * 400, {0, 0, 0})};
     expected.pixels[25 * 720 + 40] = {0xff, 0xff, 0xff};
     EXPECT_EQ(d.last, expected);
+
+    // A page first: the film is a page's size, and the text screen after it
+    // shows its middle.
+    wide[std::size_t(25 * 720 + 40)] = 15;
+    Film page_first;
+    page_first.show(dot(0, 0), 0);
+    page_first.sink->frame(text, 100);
+    d = page_first.end(200);
+    ASSERT_EQ(d.frames.size(), 2u);
+    Screen middle{raster::width, raster::height, {}};
+    for (int y = 25; y < 25 + raster::height; ++y)
+        for (int x = 40; x < 40 + raster::width; ++x)
+            middle.pixels.push_back(raster::default_palette[wide[std::size_t(y * 720 + x)]]);
+    EXPECT_EQ(d.last, middle);
 }
 
 TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
@@ -458,7 +472,7 @@ TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
     EXPECT_EQ(aspect::scale(both).width, 1280);
     EXPECT_EQ(aspect::scale(both).height, 480);
     // The text screen, 4:3, in the middle of the two.
-    const aspect::Scaled thanks = aspect::scale(text_picture(farewell));
+    const Image thanks = aspect::scale(text_picture(farewell));
     Screen expected{1280, 480, std::vector<raster::Rgb>(1280 * 480, {0, 0, 0})};
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
@@ -491,27 +505,33 @@ int read_memory(GifFileType* gif, GifByteType* out, int n)
 TEST(Lzw, WhatIsCodedDecodesToTheSamePixels)
 {
     // Noise fills the code table many times over (each fill a clear);
-    // runs and runs after mixed strings take the encoder's shortcuts.
+    // runs and runs after mixed strings take the encoder's shortcut for
+    // runs; runs of every colour in turn, each a pixel longer than its
+    // colour's last, see the table fill, and start again, in the middle of one.
     std::mt19937 random(7);
     auto region = [&](int kind, int w, int h, int symbols) {
-        std::vector<uint8_t> p(std::size_t(w * h) + 8, 0);
+        std::vector<uint8_t> p(std::size_t(w * h), 0);
+        int run = 0, left = 1;
         for (int i = 0; i < w * h; ++i) {
+            if (--left == 0)
+                left = ++run / symbols + 1;
             const int r = int(random() % 1000);
-            p[std::size_t(i)] = kind == 0   ? uint8_t(random() % unsigned(symbols))
+            const uint8_t noise = uint8_t(random() % unsigned(symbols));
+            p[std::size_t(i)] = kind == 0   ? noise
                                 : kind == 1 ? uint8_t(r < 990 ? (i == 0 ? 0 : p[std::size_t(i - 1)]) : r % symbols)
-                                            : uint8_t(i % 97 < 90 ? 0 : (i / 97 + i % 97) % symbols);
+                                : kind == 2 ? uint8_t(i % 97 < 90 ? 0 : (i / 97 + i % 97) % symbols)
+                                            : uint8_t(run % symbols);
         }
         return p;
     };
-    gif::Lzw lzw;
     for (int symbols : {2, 3, 4, 16, 37, 200, 256})
-        for (int kind : {0, 1, 2})
+        for (int kind : {0, 1, 2, 3})
             for (auto [w, h] : {std::pair{640, 480}, std::pair{1, 1}, std::pair{7, 3}, std::pair{300, 11}}) {
                 SCOPED_TRACE(testing::Message() << symbols << " symbols, kind " << kind << ", " << w << "x" << h);
                 const std::vector<uint8_t> pixels = region(kind, w, h, symbols);
-                std::deque<gif::Frame> frames(1);
+                std::vector<gif::Frame> frames(1);
                 frames[0] = {0, 0, w, h, 10, -1, {}};
-                ASSERT_TRUE(lzw.encode({pixels.data(), w, h, w}, gif::code_size(symbols), frames[0].data));
+                gif::encode(pixels.data(), std::size_t(w * h), gif::code_size(symbols), frames[0].data);
                 std::vector<raster::Rgb> colours;
                 for (int i = 0; i < symbols; ++i)
                     colours.push_back({uint8_t(i), uint8_t(255 - i), 7});
@@ -524,20 +544,6 @@ TEST(Lzw, WhatIsCodedDecodesToTheSamePixels)
                 EXPECT_EQ(0, std::memcmp(gif->SavedImages[0].RasterBits, pixels.data(), std::size_t(w * h)));
                 DGifCloseFile(gif, &error);
             }
-}
-
-TEST(Lzw, AnEncodingThatWouldPassItsLimitStopsAndLeavesTheOutputAsItWas)
-{
-    std::vector<uint8_t> noise(640 * 100 + 8);
-    std::mt19937 random(3);
-    for (auto& p : noise)
-        p = uint8_t(random() % 16);
-    gif::Lzw lzw;
-    std::vector<uint8_t> out = {1, 2, 3};
-    EXPECT_FALSE(lzw.encode({noise.data(), 640, 100, 640}, 4, out, 1000));
-    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_TRUE(lzw.encode({noise.data(), 640, 100, 640}, 4, out));
-    EXPECT_GT(out.size(), 1000u);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 // How bright the picture is, added up over a column (or the whole picture).
-int brightness(const aspect::Scaled& s, int x)
+int brightness(const Image& s, int x)
 {
     int sum = 0;
     for (int y = 0; y < s.height; ++y)
@@ -24,7 +24,7 @@ TEST(Aspect, ARowOfThePageKeepsItsWeightWhereverItFalls)
     for (int row = 0; row < raster::height; ++row) {
         raster::Page page{};
         std::fill_n(page.begin() + row * raster::width, raster::width, uint8_t(15));
-        const aspect::Scaled s = aspect::scale(page_picture(page));
+        const Image s = aspect::scale(page_picture(page));
         ASSERT_EQ(s.width, 640);
         ASSERT_EQ(s.height, 480);
         // Each output pixel is rounded on its own: a unit each, at most.
@@ -41,7 +41,7 @@ TEST(Aspect, TheTextScreenIsResampledBothWays)
     for (auto& p : text)
         p = random() % 4 == 0 ? 7 : 0;
     const Picture p{720, 400, text.data(), &raster::default_palette, true};
-    const aspect::Scaled s = aspect::scale(p);
+    const Image s = aspect::scale(p);
     ASSERT_EQ(s.width, 640);
     ASSERT_EQ(s.height, 480);
     // The light that falls on the screen is the same, to rounding.
@@ -72,7 +72,7 @@ TEST(Aspect, EveryPixelIsTheAverageOfThePixelsUnderIt)
                 for (int x = int(random() % unsigned(z.from_w)), n = int(random() % 20); n > 0 && x < z.from_w; --n, ++x)
                     src[std::size_t(y * z.from_w + x)] = random() % 2 ? 7 : 15;
         const Picture p{z.from_w, z.from_h, src.data(), &raster::default_palette, true};
-        const aspect::Scaled s = aspect::scale(p, z.to_w, z.to_h);
+        const Image s = aspect::scale(p, z.to_w, z.to_h);
         const aspect::Axis cols(z.from_w, z.to_w), rows(z.from_h, z.to_h);
         for (int y = 0; y < z.to_h; ++y)
             for (int x = 0; x < z.to_w; ++x) {
@@ -94,7 +94,7 @@ TEST(Aspect, AtTheSameSizeEveryPixelIsItsOwnColour)
     raster::Page page{};
     for (std::size_t i = 0; i < page.size(); ++i)
         page[i] = uint8_t(i * 7 % 16);
-    const aspect::Scaled s = aspect::scale(page_picture(page), raster::width, raster::height);
+    const Image s = aspect::scale(page_picture(page), raster::width, raster::height);
     ASSERT_EQ(s.pixels.size(), page.size());
     for (std::size_t i = 0; i < page.size(); ++i)
         ASSERT_EQ(s.colours[s.pixels[i]], raster::default_palette[page[i]]) << i;

@@ -14,7 +14,7 @@ namespace {
 
 using terminal::Answers;
 using terminal::Drawing;
-using terminal::Indexed;
+
 
 TEST(TerminalAnswers, WhatTerminalsSayIsRead)
 {
@@ -114,26 +114,26 @@ TEST(TerminalPixels, EachPixelTakesTheSourcePixelUnderItsCentreAndTheColoursAreN
     for (int y = 0; y < raster::height; ++y)
         for (int x = 0; x < raster::width; ++x)
             page[std::size_t(y) * raster::width + std::size_t(x)] = uint8_t((x / 7 + y / 5) % 3 == 0 ? 14 : y % 2 ? 9 : 0);
-    Indexed out;
+    Image out;
     terminal::scale(page_picture(page), 640, 480, out);
     ASSERT_EQ(out.width, 640);
     ASSERT_EQ(out.height, 480);
-    ASSERT_EQ(out.colours, 3);
+    ASSERT_EQ(out.colours.size(), 3u);
     const uint8_t first = page[0];
-    EXPECT_EQ(out.palette[0], raster::default_palette[first]);
+    EXPECT_EQ(out.colours[0], raster::default_palette[first]);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const int sy = (2 * y + 1) * 350 / 960;
             const raster::Rgb want = raster::default_palette[page[std::size_t(sy) * 640 + std::size_t(x)]];
-            ASSERT_EQ(out.palette[out.pixels[std::size_t(y) * 640 + std::size_t(x)]], want) << x << "," << y;
+            ASSERT_EQ(out.colours[out.pixels[std::size_t(y) * 640 + std::size_t(x)]], want) << x << "," << y;
         }
     // Smaller than the page: still the pixel under each centre.
     terminal::scale(page_picture(page), 320, 240, out);
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(out.palette[out.pixels[std::size_t(y) * 320 + std::size_t(x)]],
+            ASSERT_EQ(out.colours[out.pixels[std::size_t(y) * 320 + std::size_t(x)]],
                       raster::default_palette[page[std::size_t((2 * y + 1) * 350 / 480) * 640 + std::size_t(2 * x + 1)]]);
-    Indexed again;
+    Image again;
     terminal::scale(page_picture(page), 320, 240, again);
     EXPECT_EQ(out, again);  // the same picture twice is seen to be the same
 }
@@ -161,14 +161,14 @@ Decoded decode_sixel(const std::string& data)
     return d;
 }
 
-Indexed test_picture(int width, int height)
+Image test_picture(int width, int height)
 {
     raster::Page page{};
     for (int y = 0; y < raster::height; ++y)
         for (int x = 0; x < raster::width; ++x)
             page[std::size_t(y) * raster::width + std::size_t(x)] =
                 uint8_t((x * 7 + y * 3) % 11 == 0 ? 15 : (x / 40 + y / 30) % 2 ? 4 : 0);
-    Indexed p;
+    Image p;
     terminal::scale(page_picture(page), width, height, p);
     return p;
 }
@@ -179,8 +179,8 @@ TEST(TerminalSixel, AMagnifiedEncodingIsTheEncodingOfTheMagnifiedPicture)
     auto sixel = terminal::sixel_drawing(answers);
     // Heights that are no multiple of six, whole multiples of two and three.
     for (auto [width, height, factor] : {std::tuple{160, 121, 2}, {100, 75, 3}, {64, 48, 1}}) {
-        const Indexed small = test_picture(width, height);
-        Indexed big;
+        const Image small = test_picture(width, height);
+        Image big;
         terminal::magnify(small, factor, big);
         std::string magnified, direct;
         ASSERT_TRUE(sixel->draw(small, factor, magnified));
@@ -196,7 +196,7 @@ TEST(TerminalSixel, AMagnifiedEncodingIsTheEncodingOfTheMagnifiedPicture)
         auto per_cent = [](uint8_t v) { return uint8_t(((v * 100 + 127) / 255 * 255 + 50) / 100); };
         for (int i = 0; i < a.width * a.height; i += 97) {
             const int x = i % a.width / factor, y = i / a.width / factor;
-            const raster::Rgb want = small.palette[small.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]];
+            const raster::Rgb want = small.colours[small.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]];
             ASSERT_EQ(a.rgb[std::size_t(i)], (raster::Rgb{per_cent(want.r), per_cent(want.g), per_cent(want.b)})) << i;
         }
     }
@@ -248,7 +248,7 @@ std::vector<uint8_t> unbase64(std::string_view s)
 TEST(TerminalKitty, OneImageInChunksOfPngThatIsThePictureMagnified)
 {
     auto kitty = terminal::kitty_drawing();
-    const Indexed small = test_picture(320, 240);
+    const Image small = test_picture(320, 240);
     std::string out;
     ASSERT_TRUE(kitty->draw(small, 2, out));
     // Each chunk an escape of its own; the first says what and where.
@@ -281,7 +281,7 @@ TEST(TerminalKitty, OneImageInChunksOfPngThatIsThePictureMagnified)
     ASSERT_EQ(png.height, 480u);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
-            const raster::Rgb want = small.palette[small.pixels[std::size_t(y / 2) * 320 + std::size_t(x / 2)]];
+            const raster::Rgb want = small.colours[small.pixels[std::size_t(y / 2) * 320 + std::size_t(x / 2)]];
             const uint8_t* got = &rgb[(std::size_t(y) * 640 + std::size_t(x)) * 3];
             ASSERT_EQ((raster::Rgb{got[0], got[1], got[2]}), want) << x << "," << y;
         }

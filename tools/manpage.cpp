@@ -47,7 +47,7 @@ constexpr Variable environment[] = {
 
 // The figures are the README's too (the install test holds them to it).
 constexpr std::string_view recording_example =
-    "Records the whole demonstration as an animated GIF at 4:3 in about 0.04 s and 810 KB, with the "
+    "Records the whole demonstration as an animated GIF at 4:3 in about 0.1 s and 810 KB, with the "
     "timing of a live run (about 21 s); each wait for a key lasts a second.";
 
 }  // namespace
