@@ -88,7 +88,10 @@ private:
         return pages_[std::size_t(active_)];
     }
 
-    std::array<raster::Page, 2> pages_{};
+    // The large buffers are left unset: each is filled before it is first
+    // shown, and a run that never uses one (explore mode's panel, the
+    // blink's second text screen) never touches its memory.
+    std::array<raster::Page, 2> pages_;
     raster::Palette palette_ = raster::default_palette;
     bool graphics_ = false;
     int active_ = 0, visual_ = 0;
@@ -96,14 +99,14 @@ private:
     uint8_t colour_ = 15, fill_colour_ = 15;
     int16_t cx_ = 0, cy_ = 0;
 
-    raster::Page panel_{};
+    raster::Page panel_;
     bool panel_open_ = false;
     std::vector<uint8_t> beside_;  // the page with the panel beside it
 
     TextScreen text_;
-    TextScreen::Pixels text_pixels_{};  // the text screen as the VGA showed it
+    TextScreen::Pixels text_pixels_;  // the text screen as the VGA showed it
     bool text_drawn_ = false;
-    TextScreen::Pixels blink_pixels_{};
+    TextScreen::Pixels blink_pixels_;
     bool changed_ = true;
 };
 
