@@ -74,7 +74,8 @@ public:
     // The text screen with its cursor hidden: the blink's other half.
     Picture text_without_cursor();
 
-    // For tests and explore mode's checks: the pages as drawn.
+    // The pages as drawn, and the state the services set, read back by the
+    // tests of the services (the page drawn on is never handed out).
     const raster::Page& page(int i) const { return pages_[std::size_t(i)]; }
     int active() const { return active_; }
     int visual() const { return visual_; }
