@@ -2,6 +2,7 @@
 
 #include "pc/console.h"
 #include "pc/graphics.h"
+#include "pc/input.h"
 #include "scenes/graphmode.h"
 #include "fixture.h"
 #include "view/draw3d.h"
@@ -280,6 +281,57 @@ std::deque<std::vector<Event>> quiet(int n, std::deque<std::vector<Event>> then 
     std::deque<std::vector<Event>> batches(static_cast<std::size_t>(n));
     batches.insert(batches.end(), then.begin(), then.end());
     return batches;
+}
+
+TEST(Keyboard, EveryReadTakesTheSameWayToTheNextKey)
+{
+    // DOS's read, the BIOS's, and explore mode's wait (then the BIOS's read
+    // of what came): what each gives for a key, and when none will come.
+    const struct {
+        const char* what;
+        int (*read)();
+        int key, none;
+    } readers[] = {
+        {"getch", [] { return pc::getch(); }, 'x', -1},
+        {"read_keystroke", [] { return pc::read_keystroke(); }, 45 << 8 | 'x', 0},
+        {"wait_input", [] { return pc::wait_input() ? pc::read_keystroke() : 0; }, 45 << 8 | 'x', 0},
+    };
+    enum class From { buffer, script, user, nobody, used_up_script };
+    const struct {
+        const char* what;
+        From from;
+    } sources[] = {
+        {"a key in the buffer", From::buffer},
+        {"the script's next key, pressed at once", From::script},
+        {"a key the user types during the wait", From::user},
+        {"no keyboard", From::nobody},
+        {"a script that is used up", From::used_up_script},
+    };
+    for (const auto& reader : readers) {
+        for (const auto& source : sources) {
+            SCOPED_TRACE(std::string(reader.what) + ", " + source.what);
+            ::Setup s;
+            if (source.from == From::script)
+                s.script = std::vector<ScriptedKey>{{1000, {'x', 45}}};
+            if (source.from == From::used_up_script)
+                s.script = std::vector<ScriptedKey>{};
+            TestMachine t(std::move(s), source.from != From::nobody);
+            if (source.from == From::buffer) {
+                t.type({'x', 45});
+                machine().monitor().refresh();
+            }
+            if (source.from == From::user)
+                t.fake->later = quiet(3, {{{Kind::key, {'x', 45}}}});
+            const int64_t before = machine().refresh();
+            const bool comes = source.from != From::nobody && source.from != From::used_up_script;
+            EXPECT_EQ(reader.read(), comes ? reader.key : reader.none);
+            if (!comes) {
+                // Gone on at once, the wait shown as a second of the picture.
+                EXPECT_EQ(machine().refresh() - before, 1 + timing::Clock::refreshes(1.0));
+            }
+            EXPECT_EQ(t.fake->waited.count() > 0, source.from == From::user);
+        }
+    }
 }
 
 TEST(Pause, FreezesTheRunUntilAKeyThatTheProgramNeverGets)
