@@ -24,9 +24,9 @@ struct Quiet final : Target {
 
 void BM_ExploreStep(benchmark::State& state)
 {
-    Setup s;
+    pc::Setup s;
     s.target = std::make_unique<Quiet>();
-    install(std::make_unique<Machine>(std::move(s)));
+    pc::install(std::make_unique<pc::Machine>(std::move(s)));
     opengraph();
     pc::open_panel();
     const int n = int(state.range(0));
@@ -43,7 +43,7 @@ void BM_ExploreStep(benchmark::State& state)
         pc::wait_retrace();
     }
     state.SetLabel(std::string(explore::object(n).scene));
-    install(nullptr);
+    pc::install(nullptr);
 }
 BENCHMARK(BM_ExploreStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

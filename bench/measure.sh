@@ -9,13 +9,16 @@
 # Times are the best and the median of several runs: the machine is shared.
 # The headless run's cost against its limit, the bare program that does only
 # its arithmetic, and the recording run's against the plain run, are ratios
-# of paired runs, as median with min and max. The recording's size is set
+# of paired runs, as median with min and max. The first pair runs on one
+# processor (PIN, by default the last), so that neither program is moved
+# between processors or shares its caches with its own threads. The recording's size is set
 # against what gifsicle -O3 makes of it.
 set -euo pipefail
 build=${1:-build}
 vantrel=$build/vantrel
 bare=$build/bench/bare
 runs=${RUNS:-9}
+pin=${PIN:-$(($(nproc) - 1))}
 [[ -x $vantrel ]] || { echo "no $vantrel: build first" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time: scripts/deps.sh --tests" >&2; exit 1; }
 work=$(mktemp -d)
@@ -107,7 +110,11 @@ fi
 echo "== unpaced headless run of the whole demonstration ($runs runs)"
 if [[ -x $bare ]]; then
   echo "bare work (bench/bare.cpp):        $(timed "$bare")"
-  echo "headless / bare work, paired:      $(paired "$vantrel --headless" "$bare")"
+  # The measuring shell is pinned, and its children with it: taskset's own
+  # start is in neither time.
+  echo "headless / bare work, paired on processor $pin:"
+  echo "  elapsed:                         $(taskset -cp "$pin" $BASHPID >/dev/null && paired "$vantrel --headless" "$bare")"
+  echo "  processor time:                  $(taskset -cp "$pin" $BASHPID >/dev/null && paired_cpu "$vantrel --headless" "$bare")"
 else
   echo "bare work: $bare not built (configure with -DVANTREL_BENCH=ON)"
 fi

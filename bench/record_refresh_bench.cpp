@@ -65,22 +65,22 @@ void BM_RecordingAtARefresh(benchmark::State& state, aspect::Aspect aspect)
     for (auto _ : state) {
         std::string why;
         auto timed = std::make_unique<Timed>();
-        timed->recording = open_recording(film, timing::refresh_hz, aspect, why);
+        timed->recording = open_recording(film, pc::timing::refresh_hz, aspect, why);
         if (!timed->recording) {
             state.SkipWithError(why.c_str());
             break;
         }
         Timed& t = *timed;
-        Setup s;
+        pc::Setup s;
         s.target = std::make_unique<Quiet>();
         s.sinks.push_back(std::move(timed));
         s.out = nowhere;
-        install(std::make_unique<Machine>(std::move(s)));
+        pc::install(std::make_unique<pc::Machine>(std::move(s)));
         app::main();
-        const auto failures = machine().finish(true);
+        const auto failures = pc::machine().finish(true);
         std::vector<double> times = t.refreshes;
         const double finish_us = t.finish_us;
-        install(nullptr);
+        pc::install(nullptr);
         if (!failures.empty() || times.empty()) {
             state.SkipWithError(failures.empty() ? "no pictures" : failures.front().c_str());
             break;

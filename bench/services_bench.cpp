@@ -23,9 +23,9 @@ struct Quiet final : Target {
 
 void open_machine()
 {
-    Setup s;
+    pc::Setup s;
     s.target = std::make_unique<Quiet>();
-    install(std::make_unique<Machine>(std::move(s)));
+    pc::install(std::make_unique<pc::Machine>(std::move(s)));
     opengraph();
 }
 
@@ -38,7 +38,7 @@ void BM_PointThroughPipeline(benchmark::State& state)
         putpixel_3d(float(48 * std::sin(double(t))), 10, float(48 * std::cos(double(t))), 15);
         t = float(double(t) + 0.01);
     }
-    install(nullptr);
+    pc::install(nullptr);
 }
 BENCHMARK(BM_PointThroughPipeline);
 
@@ -47,7 +47,7 @@ void BM_KeyTest(benchmark::State& state)
     open_machine();
     for (auto _ : state)
         benchmark::DoNotOptimize(pc::bioskey(1));
-    install(nullptr);
+    pc::install(nullptr);
 }
 BENCHMARK(BM_KeyTest);
 
@@ -58,7 +58,7 @@ void BM_LineOnScreen(benchmark::State& state)
         pc::moveto(20, 30);
         pc::lineto(600, 310);
     }
-    install(nullptr);
+    pc::install(nullptr);
 }
 BENCHMARK(BM_LineOnScreen);
 
@@ -69,7 +69,7 @@ void BM_LineFarOutside(benchmark::State& state)
         pc::moveto(-32000, -30000);
         pc::lineto(32000, 31000);
     }
-    install(nullptr);
+    pc::install(nullptr);
 }
 BENCHMARK(BM_LineFarOutside);
 
@@ -79,7 +79,7 @@ void BM_PageClear(benchmark::State& state)
     pc::setfillstyle(1, 0);
     for (auto _ : state)
         pc::bar(0, 0, 639, 349);
-    install(nullptr);
+    pc::install(nullptr);
 }
 BENCHMARK(BM_PageClear);
 

@@ -33,13 +33,13 @@ std::vector<raster::Page> pictures_of(void (*scene)())
     std::vector<raster::Page> kept;
     auto keep = std::make_unique<Keep>();
     keep->kept = &kept;
-    Setup setup;
+    pc::Setup setup;
     setup.target = std::move(keep);
     std::FILE* out = std::tmpfile();
     setup.out = setup.err = out;
-    install(std::make_unique<Machine>(std::move(setup)));
+    pc::install(std::make_unique<pc::Machine>(std::move(setup)));
     scene();
-    install(nullptr);
+    pc::install(nullptr);
     std::fclose(out);
     return kept;
 }

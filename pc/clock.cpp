@@ -7,13 +7,11 @@
 #include <cmath>
 #include <limits>
 
-#include "pc/signals.h"
-
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
-namespace timing {
+namespace pc::timing {
 
 namespace {
 
@@ -39,7 +37,7 @@ public:
         due.tv_sec = time_t(seconds);
         due.tv_nsec = std::clamp(long((seconds - double(due.tv_sec)) * 1e9), 0L, 999999999L);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR)
-            if (signals::ending())
+            if (ending())
                 return;
 #endif
     }
@@ -117,4 +115,4 @@ void Pacer::skip(int64_t refreshes)
         anchor_ -= period_ * double(refreshes);
 }
 
-}  // namespace timing
+}  // namespace pc::timing

@@ -10,6 +10,13 @@
 #include <chrono>
 #include <cstdint>
 
+namespace pc {
+
+// The signal that ends the run, or 0 while none came. The process catches
+// the signals and sets this; the machine's waits look at it.
+inline int (*ending_signal)() = nullptr;
+inline int ending() { return ending_signal ? ending_signal() : 0; }
+
 namespace timing {
 
 inline constexpr double refresh_hz = 70.086;
@@ -95,3 +102,5 @@ private:
 };
 
 }  // namespace timing
+
+}  // namespace pc

@@ -12,8 +12,7 @@ void clrscr()
     Machine& m = machine();
     if (m.tracing())
         m.trace("clrscr", {});
-    m.text.clear();
-    m.text_changed();
+    m.video().clear_text();
     m.clear_terminal();
 }
 
@@ -26,10 +25,8 @@ int puts(const char* s)
     m.write_out(text);
     m.write_out("\n");
     // Redirected output goes to its file, not to the screen.
-    if (!m.out_redirected()) {
-        m.text.write_line(text);
-        m.text_changed();
-    }
+    if (!m.out_redirected())
+        m.video().write_line(text);
     return '\n';
 }
 
@@ -39,7 +36,7 @@ int getch()
     if (m.tracing())
         m.trace("getch", {});
     m.flush_out();
-    return m.read_key();
+    return m.keyboard().read_dos(m.monitor());
 }
 
 }  // namespace pc

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace font {
+namespace pc::font {
 
 // The text mode's 8 × 16 glyphs, as the VGA's character generator held them:
 // every character of code page 437 (by default Uni2-VGA16, the VGA's own
@@ -23,4 +23,4 @@ inline constexpr int cell_height = 14;
 using Glyph = std::array<uint8_t, cell_height>;
 extern const std::array<Glyph, 95> ascii;
 
-}  // namespace font
+}  // namespace pc::font

@@ -1,6 +1,5 @@
 #include "pc/graphics.h"
 
-#include "pc/raster.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -36,67 +35,45 @@ void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/)
         m.close_graphics();
 }
 
-void closegraph()
-{
-    Machine& m = graphics_call("closegraph");
-    m.close_graphics();
-}
+void closegraph() { graphics_call("closegraph").close_graphics(); }
 
-void setcolor(int color) { graphics_call("setcolor", color).colour = uint8_t(color & 15); }
+void setcolor(int color) { graphics_call("setcolor", color).video().set_colour(color); }
 
-void setfillstyle(int pattern, int color)
-{
-    Machine& m = graphics_call("setfillstyle", pattern, color);
-    // The empty pattern fills with the background; every other one is drawn solid.
-    m.fill_colour = pattern == 0 ? 0 : uint8_t(color & 15);
-}
+void setfillstyle(int pattern, int color) { graphics_call("setfillstyle", pattern, color).video().set_fill(pattern, color); }
 
 void setactivepage(int page)
 {
     Machine& m = graphics_call("setactivepage", page);
     if (page == 0 || page == 1)
-        m.active = page;
+        m.video().set_active(page);
 }
 
 void setvisualpage(int page)
 {
     Machine& m = graphics_call("setvisualpage", page);
-    if (page == 0 || page == 1)
-        m.request_flip(page);
+    if (page != 0 && page != 1)
+        return;
+    // The flip waits for the next refresh.
+    m.video().flip_to(page);
+    m.monitor().refresh();
 }
 
-void moveto(int16_t x, int16_t y)
-{
-    Machine& m = graphics_call("moveto", x, y);
-    m.cx = x;
-    m.cy = y;
-}
+void moveto(int16_t x, int16_t y) { graphics_call("moveto", x, y).video().move_to(x, y); }
 
-void lineto(int16_t x, int16_t y)
-{
-    Machine& m = graphics_call("lineto", x, y);
-    raster::line(m.drawing_line(m.cx, m.cy, x, y), m.cx, m.cy, x, y, m.colour);
-    m.cx = x;
-    m.cy = y;
-}
+void lineto(int16_t x, int16_t y) { graphics_call("lineto", x, y).video().line_to(x, y); }
 
-void putpixel(int16_t x, int16_t y, int color)
-{
-    Machine& m = graphics_call("putpixel", x, y, color);
-    raster::plot(m.drawing_pixel(x, y), x, y, uint8_t(color & 15));
-}
+void putpixel(int16_t x, int16_t y, int color) { graphics_call("putpixel", x, y, color).video().put_pixel(x, y, color); }
 
 void circle(int16_t x, int16_t y, int16_t radius)
 {
-    Machine& m = graphics_call("circle", x, y, radius);
-    const int16_t ry = vertical_radius(radius);
-    raster::ellipse(m.drawing_rect(x - radius, y - ry, x + radius, y + ry), x, y, radius, ry, m.colour);
+    graphics_call("circle", x, y, radius).video().ellipse(x, y, radius, vertical_radius(radius));
 }
 
 void bar(int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
-    Machine& m = graphics_call("bar", left, top, right, bottom);
-    raster::fill(m.drawing_fill(left, top, right, bottom, m.fill_colour), left, top, right, bottom, m.fill_colour);
+    graphics_call("bar", left, top, right, bottom).video().bar(left, top, right, bottom);
 }
+
+void trace_point(const TracedPoint& point) { machine().monitor().trace_point(point); }
 
 }  // namespace pc

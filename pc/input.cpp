@@ -7,7 +7,7 @@ namespace pc {
 bool pointer_event(PointerEvent& e)
 {
     Event taken;
-    if (!machine().take_pointer(taken))
+    if (!machine().keyboard().take_pointer(taken))
         return false;
     e = {taken.kind == Event::Kind::wheel, taken.x, taken.y, taken.buttons, taken.steps};
     return true;
@@ -18,7 +18,7 @@ bool wait_input()
     Machine& m = machine();
     if (m.tracing())
         m.trace("wait_input", {});
-    return m.wait_input();
+    return m.keyboard().wait_input(m.monitor());
 }
 
 bool keystroke_waiting()
@@ -34,7 +34,7 @@ int read_keystroke()
     Machine& m = machine();
     if (m.tracing())
         m.trace("read_keystroke", {});
-    return m.read_bios_key();
+    return m.keyboard().read_bios(m.monitor());
 }
 
 void wait_retrace()
@@ -42,7 +42,7 @@ void wait_retrace()
     Machine& m = machine();
     if (m.tracing())
         m.trace("wait_retrace", {});
-    m.next_refresh();
+    m.monitor().refresh();
 }
 
 }  // namespace pc

@@ -4,7 +4,7 @@
 
 #include "pc/font.h"
 #include "pc/machine.h"
-#include "pc/raster.h"
+#include "pc/draw.h"
 
 namespace pc {
 
@@ -23,12 +23,10 @@ Machine& panel_call(const char* operation, std::initializer_list<int> args)
 
 void open_panel()
 {
-    Machine& m = panel_call("open_panel", {});
-    m.drawing_panel().fill(0);
-    m.panel_open = true;
+    panel_call("open_panel", {}).video().open_panel();
 }
 
-void panel_clear() { panel_call("panel_clear", {}).drawing_panel().fill(0); }
+void panel_clear() { panel_call("panel_clear", {}).video().drawing_panel().fill(0); }
 
 void panel_text(int column, int row, std::string_view text, int color)
 {
@@ -41,7 +39,7 @@ void panel_text(int column, int row, std::string_view text, int color)
     m.require_graphics();
     if (row < 0 || row >= panel_rows)
         return;
-    raster::Page& panel = m.drawing_panel();
+    raster::Page& panel = m.video().drawing_panel();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int col = column + int(i);
         if (col < 0 || col >= panel_columns)
@@ -60,25 +58,24 @@ void panel_text(int column, int row, std::string_view text, int color)
 void panel_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int color)
 {
     Machine& m = panel_call("panel_line", {x0, y0, x1, y1, color});
-    raster::line(m.drawing_panel(), x0, y0, x1, y1, uint8_t(color & 15));
+    draw::line(m.video().drawing_panel(), x0, y0, x1, y1, uint8_t(color & 15));
 }
 
 void panel_ellipse(int16_t x, int16_t y, int16_t rx, int16_t ry, int color)
 {
     Machine& m = panel_call("panel_ellipse", {x, y, rx, ry, color});
-    raster::ellipse(m.drawing_panel(), x, y, rx, ry, uint8_t(color & 15));
+    draw::ellipse(m.video().drawing_panel(), x, y, rx, ry, uint8_t(color & 15));
 }
 
 void panel_bar(int16_t left, int16_t top, int16_t right, int16_t bottom, int color)
 {
     Machine& m = panel_call("panel_bar", {left, top, right, bottom, color});
-    raster::fill(m.drawing_panel(), left, top, right, bottom, uint8_t(color & 15));
+    draw::fill(m.video().drawing_panel(), left, top, right, bottom, uint8_t(color & 15));
 }
 
 void mark_pixel(int16_t x, int16_t y, int color)
 {
-    Machine& m = panel_call("mark_pixel", {x, y, color});
-    raster::plot(m.drawing_pixel(x, y), x, y, uint8_t(color & 15));
+    panel_call("mark_pixel", {x, y, color}).video().put_pixel(x, y, color);
 }
 
 }  // namespace pc

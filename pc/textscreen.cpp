@@ -4,6 +4,8 @@
 
 #include "pc/font.h"
 
+namespace pc {
+
 std::array<std::array<char, TextScreen::columns>, TextScreen::rows> TextScreen::blank()
 {
     std::array<std::array<char, columns>, rows> cells;
@@ -47,14 +49,6 @@ void TextScreen::new_line()
     cells_.back().fill(' ');
 }
 
-std::string_view TextScreen::line(int row) const
-{
-    const auto& cells = cells_[std::size_t(row)];
-    std::string_view s(cells.data(), cells.size());
-    auto end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
-}
-
 void TextScreen::render(Pixels& pixels, bool cursor) const
 {
     pixels.fill(0);
@@ -81,3 +75,5 @@ void TextScreen::render(Pixels& pixels, bool cursor) const
         }
     }
 }
+
+}  // namespace pc

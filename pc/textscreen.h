@@ -7,6 +7,8 @@
 
 #include "pc/font.h"
 
+namespace pc {
+
 class TextScreen {
 public:
     static constexpr int columns = 80;
@@ -28,10 +30,6 @@ public:
     // Writes the text at the cursor, then a line break; scrolls at the bottom.
     void write_line(std::string_view text);
 
-    int cursor_row() const { return row_; }
-    int cursor_column() const { return column_; }
-    std::string_view line(int row) const;
-
     // The screen as the VGA showed it, with or without the cursor (it blinks).
     void render(Pixels& pixels, bool cursor = true) const;
 
@@ -45,3 +43,5 @@ private:
 
     static std::array<std::array<char, columns>, rows> blank();
 };
+
+}  // namespace pc

@@ -22,15 +22,18 @@
 #include "outputs/record.h"
 #include "outputs/trace.h"
 #include "pc/machine.h"
-#include "pc/say.h"
-#include "pc/signals.h"
 #include "process/options.h"
+#include "process/say.h"
+#include "process/signals.h"
 #include "process/status.h"
 #include "targets/clear_terminal.h"
 #include "targets/displays.h"
 #include "targets/raw_mode.h"
 
 namespace {
+
+using process::say;
+namespace signals = process::signals;
 
 // Descriptors 0 to 2 are standard input, output and error whatever else the
 // program opens. Left closed, the next file opened (the recording, the
@@ -135,7 +138,7 @@ bool outputs_can_be_made(const Options& o)
 
 // What the run is asked to keep, each behind the one interface; false, with
 // the reason said, when one cannot be created after all.
-bool open_outputs(const Options& o, Setup& setup)
+bool open_outputs(const Options& o, pc::Setup& setup)
 {
     std::string why;
     auto keep = [&](std::unique_ptr<Sink> sink, const std::string& what) {
@@ -155,7 +158,7 @@ bool open_outputs(const Options& o, Setup& setup)
         !keep(open_point_trace(o.trace_points, why), "cannot create the points' trace " + o.trace_points))
         return false;
     // An unpaced run is recorded at the PC's pace.
-    const double pace = timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
+    const double pace = pc::timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
     if (!o.record.empty() && !keep(open_recording(o.record, pace, o.aspect, why), "cannot record to " + o.record))
         return false;
     return true;
@@ -163,7 +166,7 @@ bool open_outputs(const Options& o, Setup& setup)
 
 // The display the options ask for, or the first that opens. When none
 // does, the headless one stands in and graphics fail when they are opened.
-const Display* open_display(const Options& o, Setup& setup)
+const Display* open_display(const Options& o, pc::Setup& setup)
 {
     const DisplaySettings& settings = o.settings;
     std::string why;
@@ -194,9 +197,9 @@ const Display* open_display(const Options& o, Setup& setup)
 // left alone: it is gone.
 extern "C" void keep_what_was_shown_at_exit()
 {
-    if (!the_machine)
+    if (!pc::the_machine)
         return;
-    for (const std::string& why : machine().cut_short("the display went away"))
+    for (const std::string& why : pc::machine().cut_short("the display went away"))
         say(stderr, why);
 }
 
@@ -237,7 +240,7 @@ int run(int argc, char** argv)
 
     if (!outputs_can_be_made(o))
         return status::output_failed;
-    Setup setup;
+    pc::Setup setup;
     if (!open_outputs(o, setup))
         return signals::ending() ? 128 + signals::ending() : status::output_failed;
     setup.script = std::move(o.script);
@@ -256,8 +259,9 @@ int run(int argc, char** argv)
     setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);
     setup.hold_last_picture = shown && shown->closes;
     setup.print_screen = [](const Picture& picture) { say(stderr, print_screen(picture)); };
+    setup.tell = say;
 
-    install(std::make_unique<Machine>(std::move(setup)));
+    pc::install(std::make_unique<pc::Machine>(std::move(setup)));
     // After the display's own handler, so that this one runs before it.
     static const bool registered = std::atexit(keep_what_was_shown_at_exit) == 0;
     (void)registered;
@@ -271,21 +275,21 @@ int run(int argc, char** argv)
             app::main();
             farewell = true;
         }
-    } catch (const Exit& e) {
+    } catch (const pc::Exit& e) {
         result = e.status;
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
     }
     std::vector<std::string> failures;
     try {
-        failures = machine().finish(farewell);
-    } catch (const Exit&) {
+        failures = pc::machine().finish(farewell);
+    } catch (const pc::Exit&) {
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
     }
     // The display gives the terminal back before anything more is said:
     // on its own screen, a line would be gone with it.
-    install(nullptr);
+    pc::install(nullptr);
     if (out_of_memory)
         throw std::bad_alloc();
     for (const std::string& why : failures)
@@ -312,7 +316,7 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         // Whatever held the terminal or an output has given it back on the
         // way here; the words need no memory.
-        install(nullptr);
+        pc::install(nullptr);
         std::fputs("vantrel: out of memory\n", stderr);
         return status::output_failed;
     }

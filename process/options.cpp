@@ -56,7 +56,7 @@ std::optional<double> parse_speed(std::string_view s)
     if (s == "max")
         return 0.0;
     const std::optional<double> v = decimal(s);
-    if (!v || !(*v >= timing::slowest_speed && *v <= timing::fastest_speed))
+    if (!v || !(*v >= pc::timing::slowest_speed && *v <= pc::timing::fastest_speed))
         return std::nullopt;
     return v;
 }
@@ -104,7 +104,7 @@ const OptionSpec other_options[] = {
          auto parsed = parse_script(v);
          if (auto* why = std::get_if<std::string>(&parsed))
              return "option '--keys': " + *why;
-         o.script = std::get<std::vector<ScriptedKey>>(std::move(parsed));
+         o.script = std::get<std::vector<pc::ScriptedKey>>(std::move(parsed));
          return "";
      }},
     {"--trace", 0, "FILE", "write every call of the graphics, console and keyboard services to FILE",
@@ -200,9 +200,9 @@ std::string complaint(int result, int option, std::string_view argument, const s
 
 }  // namespace
 
-std::variant<std::vector<ScriptedKey>, std::string> parse_script(std::string_view script)
+std::variant<std::vector<pc::ScriptedKey>, std::string> parse_script(std::string_view script)
 {
-    std::vector<ScriptedKey> keys;
+    std::vector<pc::ScriptedKey> keys;
     if (script.empty())
         return keys;
     std::size_t start = 0;

@@ -24,7 +24,7 @@ struct Options {
     std::string frames;
     std::string record;
     aspect::Aspect aspect = aspect::Aspect::monitor;
-    std::optional<std::vector<ScriptedKey>> script;
+    std::optional<std::vector<pc::ScriptedKey>> script;
     std::string trace_points;          // empty: none
     bool explore = false;              // explore mode instead of the show
     DisplaySettings settings;
@@ -50,7 +50,7 @@ std::vector<OptionSpec> option_table();
 std::variant<Options, std::string> parse_options(int argc, const char* const* argv);
 
 // "N:KEY,N:KEY,...": the keys and when they are pressed, or a message.
-std::variant<std::vector<ScriptedKey>, std::string> parse_script(std::string_view script);
+std::variant<std::vector<pc::ScriptedKey>, std::string> parse_script(std::string_view script);
 
 std::string usage_text();
 inline constexpr std::string_view version_text = "vantrel 1.0";

@@ -55,10 +55,6 @@ struct Picture {
     // with its panel beside it: two 4:3 monitors side by side, 8:3.
     int aspect_width = 4, aspect_height = 3;
     bool pointer = false;  // the program reads the pointer: show it
-    // Per row, the columns in which the picture may differ from the one
-    // handed out before it (elsewhere it is the same); null when that is
-    // not known. Valid for the call it is handed to.
-    const Span* changed = nullptr;
 
     uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };

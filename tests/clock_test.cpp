@@ -6,6 +6,7 @@
 
 namespace {
 
+namespace timing = pc::timing;
 using timing::Seconds;
 
 // Wall time that moves only when slept on, or when the test says so.

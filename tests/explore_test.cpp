@@ -21,7 +21,6 @@
 #include "pc/graphics.h"
 #include "pc/input.h"
 #include "pc/panel.h"
-#include "pc/points.h"
 #include "scenes/graphmode.h"
 #include "scenes/scenes.h"
 #include "run.h"
@@ -238,7 +237,7 @@ TEST(Explore, WhatIsBehindTheEyeIsCountedAndMarkedPointByPoint)
         }
         red_expected = int(std::count(page.begin(), page.end(), 12));
         EXPECT_EQ(counted, behind);
-        const auto& drawn = machine().pages[std::size_t(machine().active)];
+        const auto& drawn = machine().video().page(machine().video().active());
         EXPECT_TRUE(std::equal(page.begin(), page.end(), drawn.begin())) << "not the pixels, in order, in their colours";
         EXPECT_EQ(int(std::count(drawn.begin(), drawn.end(), 12)), red_expected);
     }
@@ -254,15 +253,15 @@ std::vector<std::string> panel_lines(const Ran& r)
     for (int row = 0; row < pc::panel_rows; ++row) {
         std::string line;
         for (int col = 0; col < pc::panel_columns; ++col) {
-            font::Glyph cell{};
-            for (int y = 0; y < font::cell_height; ++y)
-                for (int x = 0; x < font::cell_width; ++x)
-                    if (r.last[std::size_t((row * font::cell_height + y) * r.last_width + page_width +
-                                           col * font::cell_width + x)])
+            pc::font::Glyph cell{};
+            for (int y = 0; y < pc::font::cell_height; ++y)
+                for (int x = 0; x < pc::font::cell_width; ++x)
+                    if (r.last[std::size_t((row * pc::font::cell_height + y) * r.last_width + page_width +
+                                           col * pc::font::cell_width + x)])
                         cell[std::size_t(y)] |= uint8_t(0x80 >> x);
             char c = '?';
-            for (std::size_t g = 0; g < font::ascii.size(); ++g)
-                if (font::ascii[g] == cell) {
+            for (std::size_t g = 0; g < pc::font::ascii.size(); ++g)
+                if (pc::font::ascii[g] == cell) {
                     c = char(' ' + g);
                     break;
                 }
@@ -472,7 +471,7 @@ TEST(Explore, TheShowNeverSeesThePointer)
     t.typed.push_back(pointer(1, 2, 1));
     t.typed.push_back({Event::Kind::wheel, {}, 1, 2, 0, 1});
     opengraph();
-    machine().next_refresh();
+    machine().monitor().refresh();
     EXPECT_FALSE(pc::bioskey(1));
     pc::PointerEvent e;
     EXPECT_FALSE(pc::pointer_event(e));
@@ -486,7 +485,7 @@ TEST(Explore, PointerMovesBetweenPicturesAreOneMoveButPressesStayApart)
     for (const Event& e : {pointer(1, 1, 0), pointer(2, 2, 0), pointer(3, 3, 1), pointer(4, 4, 1), pointer(5, 5, 1),
                            pointer(5, 5, 0), pointer(6, 6, 0)})
         t.typed.push_back(e);
-    machine().next_refresh();
+    machine().monitor().refresh();
     std::vector<std::array<int, 3>> taken;
     pc::PointerEvent e;
     while (pc::pointer_event(e))

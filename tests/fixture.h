@@ -9,6 +9,15 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "process/say.h"
+
+using pc::Exit;
+using pc::Machine;
+using pc::ScriptedKey;
+using pc::Setup;
+using pc::install;
+using pc::machine;
+namespace timing = pc::timing;
 
 // Wall time that moves only when slept on, or when the test says so.
 struct WallTime final : timing::TimeSource {
@@ -79,6 +88,7 @@ struct TestMachine {
         setup.target = std::move(target);
         setup.out = out;
         setup.err = err;
+        setup.tell = process::say;
         install(std::make_unique<Machine>(std::move(setup)));
     }
     ~TestMachine()

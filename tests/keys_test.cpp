@@ -194,7 +194,7 @@ TEST(KeyNames, CtrlLetters)
 
 TEST(KeyBuffer, HoldsFifteenKeysInOrderAndDropsTheRest)
 {
-    keys::Buffer b;
+    pc::KeyBuffer b;
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(b.push({uint8_t('a' + i), 0}), i < 15);
     EXPECT_EQ(b.size(), 15);

@@ -2,6 +2,7 @@
 
 #include "pc/console.h"
 #include "pc/graphics.h"
+#include "pc/input.h"
 #include "scenes/graphmode.h"
 #include "fixture.h"
 #include "view/draw3d.h"
@@ -18,17 +19,28 @@ int lit(const Pixels& p)
     return n;
 }
 
+// Black, as the program never does: the fill with the background.
+void clear_drawing_page()
+{
+    pc::setfillstyle(0, 0);
+    pc::bar(0, 0, 639, 349);
+}
+
 TEST(Graphics, OpeningClearsBothPagesAndShowsPageZero)
 {
     TestMachine t;
-    Machine& m = machine();
-    m.pages[1][5] = 3;
+    const pc::Video& v = machine().video();
     opengraph();
-    EXPECT_TRUE(m.graphics);
-    EXPECT_EQ(m.active, 0);
-    EXPECT_EQ(m.visual, 0);
-    EXPECT_EQ(m.colour, 15);
-    EXPECT_EQ(lit(m.pages[0]) + lit(m.pages[1]), 0);
+    pc::setcolor(4);
+    pc::putpixel(5, 0, 3);
+    pc::setactivepage(1);
+    pc::putpixel(5, 0, 3);
+    opengraph();
+    EXPECT_TRUE(v.graphics());
+    EXPECT_EQ(v.active(), 0);
+    EXPECT_EQ(v.visual(), 0);
+    EXPECT_EQ(v.colour(), 15);
+    EXPECT_EQ(lit(v.page(0)) + lit(v.page(1)), 0);
     EXPECT_EQ(d, 50);
     EXPECT_EQ(c1, 320);
     EXPECT_EQ(c2, 175);
@@ -37,23 +49,23 @@ TEST(Graphics, OpeningClearsBothPagesAndShowsPageZero)
 TEST(Graphics, PagesAreIndependentAndAFlipClearsOnlyTheDrawingPage)
 {
     TestMachine t;
-    Machine& m = machine();
+    const pc::Video& v = machine().video();
     opengraph();
     change_screen();
-    const int first = m.active;  // the page this frame draws on
-    EXPECT_EQ(m.visual, 1 - first);
+    const int first = v.active();  // the page this frame draws on
+    EXPECT_EQ(v.visual(), 1 - first);
     pc::putpixel(10, 10, 15);
-    EXPECT_EQ(m.pages[std::size_t(first)][10 * 640 + 10], 15);
-    EXPECT_EQ(lit(m.pages[std::size_t(1 - first)]), 0);
+    EXPECT_EQ(v.page(first)[10 * 640 + 10], 15);
+    EXPECT_EQ(lit(v.page(1 - first)), 0);
 
     change_screen();  // the frame just drawn is shown; the other page is cleared
-    EXPECT_EQ(m.visual, first);
-    EXPECT_EQ(m.active, 1 - first);
-    EXPECT_EQ(m.pages[std::size_t(first)][10 * 640 + 10], 15);
+    EXPECT_EQ(v.visual(), first);
+    EXPECT_EQ(v.active(), 1 - first);
+    EXPECT_EQ(v.page(first)[10 * 640 + 10], 15);
     pc::putpixel(20, 20, 15);
     change_screen();
-    EXPECT_EQ(lit(m.pages[std::size_t(first)]), 0);
-    EXPECT_EQ(lit(m.pages[std::size_t(1 - first)]), 1);
+    EXPECT_EQ(lit(v.page(first)), 0);
+    EXPECT_EQ(lit(v.page(1 - first)), 1);
 }
 
 TEST(Graphics, PageCounterAlternatesAcrossItsWrap)
@@ -61,38 +73,37 @@ TEST(Graphics, PageCounterAlternatesAcrossItsWrap)
     // The counter is the run's: 65,538 flips take it past 32767 and round again.
     TestMachine t;
     t.fake->keep = false;
-    Machine& m = machine();
+    const pc::Video& v = machine().video();
     opengraph();
     int previous = -1;
     for (int i = 0; i < 65538; ++i) {
         change_screen();
-        ASSERT_NE(m.active, previous) << "flip " << i;
-        ASSERT_EQ(m.visual, 1 - m.active);
-        previous = m.active;
+        ASSERT_NE(v.active(), previous) << "flip " << i;
+        ASSERT_EQ(v.visual(), 1 - v.active());
+        previous = v.active();
     }
 }
 
 TEST(Graphics, PointsOnTheDrawingPageAtTheirTruncatedPixels)
 {
     TestMachine t;
-    Machine& m = machine();
+    const pc::Video& v = machine().video();
     opengraph();
     coeff(50, 30, 50);
     putpixel_3d(10, 0, 0, 15);
-    EXPECT_EQ(m.pages[0][168 * 640 + 314], 15);
-    EXPECT_EQ(lit(m.pages[0]), 1);
+    EXPECT_EQ(v.page(0)[168 * 640 + 314], 15);
+    EXPECT_EQ(lit(v.page(0)), 1);
 
     // line_3d is moveto_3d then lineto_3d, and leaves the position at its end.
-    raster::Page by_parts{};
-    m.pages[0].fill(0);
+    clear_drawing_page();
     moveto_3d(0, 0, 0);
     lineto_3d(20, 0, 25);
     lineto_3d(0, 20, 25);
-    by_parts = m.pages[0];
-    m.pages[0].fill(0);
+    const raster::Page by_parts = v.page(0);
+    clear_drawing_page();
     line_3d(0, 0, 0, 20, 0, 25);
     lineto_3d(0, 20, 25);
-    EXPECT_EQ(m.pages[0], by_parts);
+    EXPECT_EQ(v.page(0), by_parts);
 }
 
 TEST(Graphics, FailingToOpenEndsTheRunAtTheNextOperation)
@@ -116,7 +127,7 @@ TEST(Keyboard, ExtendedKeysGiveZeroThenTheirScanCodeUnseenByTheKeyTest)
     TestMachine t;
     t.type(keys::extended(keys::scan::up));
     t.type({'x', 45});
-    machine().next_refresh();  // the keys arrive at a refresh
+    machine().monitor().refresh();  // the keys arrive at a refresh
     EXPECT_TRUE(pc::bioskey(1));
     EXPECT_EQ(pc::getch(), 0);
     EXPECT_TRUE(pc::bioskey(1));  // the x waits; the held scan code does not count
@@ -130,7 +141,7 @@ TEST(Keyboard, TypeAheadIsKeptUpToFifteenKeys)
     TestMachine t;
     for (int i = 0; i < 20; ++i)
         t.type({uint8_t('a' + i), 0});
-    machine().next_refresh();
+    machine().monitor().refresh();
     std::string got;
     while (pc::bioskey(1))
         got += char(pc::getch());
@@ -166,6 +177,20 @@ TEST(Keyboard, AWaitWithoutAKeyboardEndsAtOnceAndIsShownForASecond)
 
 TEST(Console, PutsWritesStandardOutputAndTheTextScreenUnlessRedirected)
 {
+    // The screen as the VGA shows it, with these lines written on it.
+    auto screen_with = [](std::initializer_list<std::string_view> lines) {
+        pc::TextScreen screen;
+        for (std::string_view line : lines)
+            screen.write_line(line);
+        pc::TextScreen::Pixels pixels;
+        screen.render(pixels);
+        return std::vector<uint8_t>(pixels.begin(), pixels.end());
+    };
+    auto shown = [] {
+        const Picture p = machine().video().picture();
+        EXPECT_TRUE(p.text);
+        return std::vector<uint8_t>(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height));
+    };
     for (bool redirected : {false, true}) {
         ::Setup s;
         s.out_redirected = redirected;
@@ -174,12 +199,9 @@ TEST(Console, PutsWritesStandardOutputAndTheTextScreenUnlessRedirected)
         pc::puts("The Vantrel show");
         pc::puts("Thanks");
         EXPECT_EQ(t.stdout_text(), "The Vantrel show\nThanks\n");
-        Machine& m = machine();
-        EXPECT_EQ(m.text.line(0), redirected ? "" : "The Vantrel show");
-        EXPECT_EQ(m.text.line(1), redirected ? "" : "Thanks");
-        pc::clrscr();
-        EXPECT_EQ(m.text.line(0), "");
-        EXPECT_EQ(m.text.cursor_row(), 0);
+        EXPECT_EQ(shown(), redirected ? screen_with({}) : screen_with({"The Vantrel show", "Thanks"}));
+        pc::clrscr();  // blank, the cursor at the top left
+        EXPECT_EQ(shown(), screen_with({}));
     }
 }
 
@@ -201,7 +223,7 @@ TEST(Console, AfterClosegraphTheTextScreenIsShownBeforeLinesReachTheTerminal)
         EXPECT_EQ(t.shown.back().text, terminal);
         pc::puts("Thanks");
         EXPECT_EQ(t.shown.back().text, terminal);
-        machine().next_refresh();  // the refresh shows the farewell all the same
+        machine().monitor().refresh();  // the refresh shows the farewell all the same
         EXPECT_TRUE(t.shown.back().text);
     }
 }
@@ -211,8 +233,8 @@ TEST(Refresh, TheScreenIsShownAtRefreshesOnlyWhenItChanged)
     TestMachine t;
     Machine& m = machine();
     pc::puts("title");
-    m.next_refresh();  // the text screen
-    m.next_refresh();  // nothing new
+    m.monitor().refresh();  // the text screen
+    m.monitor().refresh();  // nothing new
     ASSERT_EQ(t.shown.size(), 1u);
     EXPECT_TRUE(t.shown[0].text);
 
@@ -261,6 +283,57 @@ std::deque<std::vector<Event>> quiet(int n, std::deque<std::vector<Event>> then 
     return batches;
 }
 
+TEST(Keyboard, EveryReadTakesTheSameWayToTheNextKey)
+{
+    // DOS's read, the BIOS's, and explore mode's wait (then the BIOS's read
+    // of what came): what each gives for a key, and when none will come.
+    const struct {
+        const char* what;
+        int (*read)();
+        int key, none;
+    } readers[] = {
+        {"getch", [] { return pc::getch(); }, 'x', -1},
+        {"read_keystroke", [] { return pc::read_keystroke(); }, 45 << 8 | 'x', 0},
+        {"wait_input", [] { return pc::wait_input() ? pc::read_keystroke() : 0; }, 45 << 8 | 'x', 0},
+    };
+    enum class From { buffer, script, user, nobody, used_up_script };
+    const struct {
+        const char* what;
+        From from;
+    } sources[] = {
+        {"a key in the buffer", From::buffer},
+        {"the script's next key, pressed at once", From::script},
+        {"a key the user types during the wait", From::user},
+        {"no keyboard", From::nobody},
+        {"a script that is used up", From::used_up_script},
+    };
+    for (const auto& reader : readers) {
+        for (const auto& source : sources) {
+            SCOPED_TRACE(std::string(reader.what) + ", " + source.what);
+            ::Setup s;
+            if (source.from == From::script)
+                s.script = std::vector<ScriptedKey>{{1000, {'x', 45}}};
+            if (source.from == From::used_up_script)
+                s.script = std::vector<ScriptedKey>{};
+            TestMachine t(std::move(s), source.from != From::nobody);
+            if (source.from == From::buffer) {
+                t.type({'x', 45});
+                machine().monitor().refresh();
+            }
+            if (source.from == From::user)
+                t.fake->later = quiet(3, {{{Kind::key, {'x', 45}}}});
+            const int64_t before = machine().refresh();
+            const bool comes = source.from != From::nobody && source.from != From::used_up_script;
+            EXPECT_EQ(reader.read(), comes ? reader.key : reader.none);
+            if (!comes) {
+                // Gone on at once, the wait shown as a second of the picture.
+                EXPECT_EQ(machine().refresh() - before, 1 + timing::Clock::refreshes(1.0));
+            }
+            EXPECT_EQ(t.fake->waited.count() > 0, source.from == From::user);
+        }
+    }
+}
+
 TEST(Pause, FreezesTheRunUntilAKeyThatTheProgramNeverGets)
 {
     // The program waits for a key. The user pauses, two seconds later
@@ -293,7 +366,7 @@ TEST(Pause, TheKeysAfterThePauseKeyInOneLookAreTakenInOrder)
     // Pause, a key that ends it, and one for the program, all at once;
     // Pause again while paused is no key to end it.
     t.typed = {{Kind::pause}, {Kind::pause}, key('x'), key('y')};
-    machine().next_refresh();
+    machine().monitor().refresh();
     EXPECT_TRUE(pc::bioskey(1));
     EXPECT_EQ(pc::getch(), 'y');
     EXPECT_FALSE(pc::bioskey(1));
@@ -315,15 +388,15 @@ TEST(PrintScreen, KeepsWhatTheScreenShowsAndNeverReachesTheProgram)
     TestMachine t(std::move(s));
     pc::puts("Thanks");
     t.typed.push_back({Kind::print_screen});
-    machine().next_refresh();  // the text screen is shown, then the key is seen
+    machine().monitor().refresh();  // the text screen is shown, then the key is seen
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_TRUE(printed[0].text);
-    EXPECT_EQ(printed[0].width, TextScreen::width);
+    EXPECT_EQ(printed[0].width, pc::TextScreen::width);
     EXPECT_EQ(printed[0].pixels, t.shown.back().pixels);
 
     opengraph();
     pc::putpixel(5, 5, 15);
-    machine().next_refresh();
+    machine().monitor().refresh();
     // A flip takes effect at the refresh, but its page is seen only from the
     // next: what the screen shows when the key comes is still page 0.
     pc::setactivepage(1);
@@ -406,6 +479,7 @@ TEST(Cursor, BlinksOnTheTargetEverySixteenRefreshesWhileTheProgramWaits)
     const double phases = double(t.fake->waited.count()) / 1000 * 70.086 / 16;
     EXPECT_NEAR(double(t.shown.size()), phases, 1) << t.fake->waited.count();
     EXPECT_GE(t.shown.size(), 9u);
+    using pc::TextScreen;
     const std::size_t at = (1 * TextScreen::cell_height + TextScreen::cursor_top) * TextScreen::width;
     for (std::size_t i = 0; i < t.shown.size(); ++i) {
         EXPECT_TRUE(t.shown[i].text);

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "pc/raster.h"
+#include "pc/draw.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void brute_line(Page& page, int x0, int y0, int x1, int y1, uint8_t c)
     for (int64_t t = 0; t <= n; ++t) {
         int64_t k = n == 0 ? 0 : (2 * t * m + n) / (2 * n);
         int64_t a = a0 + sa * t, b = b0 + sb * k;
-        raster::plot(page, int(x_major ? a : b), int(x_major ? b : a), c);
+        pc::draw::plot(page, int(x_major ? a : b), int(x_major ? b : a), c);
     }
 }
 
@@ -47,7 +47,7 @@ TEST(Line, MatchesTheWholeWalkForAnyEndpoints)
         int x1 = pick(kind1, true), y1 = pick(kind1, false);
         fast.fill(0);
         slow.fill(0);
-        raster::line(fast, x0, y0, x1, y1, 15);
+        pc::draw::line(fast, x0, y0, x1, y1, 15);
         brute_line(slow, x0, y0, x1, y1, 15);
         ASSERT_EQ(fast, slow) << "line (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
     }
@@ -68,7 +68,7 @@ TEST(Line, ShapesAtTheEdges)
     };
     for (const auto& r : table) {
         Page p{};
-        raster::line(p, r.x0, r.y0, r.x1, r.y1, 15);
+        pc::draw::line(p, r.x0, r.y0, r.x1, r.y1, 15);
         EXPECT_EQ(lit(p), r.pixels) << r.x0 << "," << r.y0 << " to " << r.x1 << "," << r.y1;
     }
 }
@@ -76,7 +76,7 @@ TEST(Line, ShapesAtTheEdges)
 TEST(Ellipse, TheFirstSceneCircleLooksRoundOnA43Screen)
 {
     Page p{};
-    raster::ellipse(p, 100, 100, 50, 36, 15);
+    pc::draw::ellipse(p, 100, 100, 50, 36, 15);
     int left = 640, right = -1, top = 350, bottom = -1;
     for (int y = 0; y < raster::height; ++y)
         for (int x = 0; x < raster::width; ++x)
@@ -103,7 +103,7 @@ TEST(Ellipse, TheFirstSceneCircleLooksRoundOnA43Screen)
 TEST(Ellipse, IsClippedAtThePageEdge)
 {
     Page p{};
-    raster::ellipse(p, 0, 0, 50, 36, 15);
+    pc::draw::ellipse(p, 0, 0, 50, 36, 15);
     EXPECT_GT(lit(p), 0);
     EXPECT_EQ(p[0 * raster::width + 50], 15);
     EXPECT_EQ(p[36 * raster::width + 0], 15);
@@ -124,7 +124,7 @@ TEST(Fill, IncludesItsEdgesAndClips)
     };
     for (const auto& r : table) {
         Page p{};
-        raster::fill(p, r.l, r.t, r.r, r.b, 15);
+        pc::draw::fill(p, r.l, r.t, r.r, r.b, 15);
         EXPECT_EQ(lit(p), r.pixels) << r.l << "," << r.t << "," << r.r << "," << r.b;
     }
 }

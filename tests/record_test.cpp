@@ -19,6 +19,9 @@
 
 namespace {
 
+namespace timing = pc::timing;
+using pc::TextScreen;
+
 // A picture as colours, the way a viewer shows it.
 struct Screen {
     int width = 0, height = 0;

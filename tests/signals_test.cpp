@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "pc/clock.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 #include "targets/raw_mode.h"
 
 namespace {
@@ -39,13 +39,13 @@ TEST(Signals, OneThatEndsTheRunEndsTheSleep)
 {
     EXPECT_EXIT(
         {
-            signals::catch_ending(nullptr);
-            timing::TimeSource& time = timing::steady_time();
+            process::signals::catch_ending(nullptr);
+            pc::timing::TimeSource& time = pc::timing::steady_time();
             const auto began = steady_clock::now();
             signal_in(std::chrono::milliseconds(100));  // SIGALRM
-            time.sleep_until(time.now() + timing::Seconds(10));
+            time.sleep_until(time.now() + pc::timing::Seconds(10));
             const bool at_once = steady_clock::now() - began < std::chrono::seconds(5);
-            std::_Exit(at_once && signals::ending() == SIGALRM ? 0 : 1);
+            std::_Exit(at_once && process::signals::ending() == SIGALRM ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -56,17 +56,17 @@ TEST(Signals, OneTakenByAnotherThreadEndsTheSleepToo)
 {
     EXPECT_EXIT(
         {
-            signals::catch_ending(nullptr);
+            process::signals::catch_ending(nullptr);
             std::thread other([] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 pthread_kill(pthread_self(), SIGTERM);  // as the kernel may choose it
             });
-            timing::TimeSource& time = timing::steady_time();
+            pc::timing::TimeSource& time = pc::timing::steady_time();
             const auto began = steady_clock::now();
-            time.sleep_until(time.now() + timing::Seconds(10));
+            time.sleep_until(time.now() + pc::timing::Seconds(10));
             const bool at_once = steady_clock::now() - began < std::chrono::seconds(5);
             other.join();
-            std::_Exit(at_once && signals::ending() == SIGTERM ? 0 : 1);
+            std::_Exit(at_once && process::signals::ending() == SIGTERM ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -79,7 +79,7 @@ TEST(Signals, OthersLeaveTheSleepAsItIs)
 {
     EXPECT_EXIT(
         {
-            signals::catch_ending(nullptr);
+            process::signals::catch_ending(nullptr);
             struct sigaction sa{};
             sa.sa_handler = ignore;
             sigaction(SIGWINCH, &sa, nullptr);  // no SA_RESTART: the sleep is interrupted
@@ -89,11 +89,11 @@ TEST(Signals, OthersLeaveTheSleepAsItIs)
                 kill(parent, SIGWINCH);
                 std::_Exit(0);
             }
-            timing::TimeSource& time = timing::steady_time();
+            pc::timing::TimeSource& time = pc::timing::steady_time();
             const auto began = steady_clock::now();
-            time.sleep_until(time.now() + timing::Seconds(0.5));
+            time.sleep_until(time.now() + pc::timing::Seconds(0.5));
             const bool slept = steady_clock::now() - began >= std::chrono::milliseconds(490);
-            std::_Exit(slept && signals::ending() == 0 ? 0 : 1);
+            std::_Exit(slept && process::signals::ending() == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -143,7 +143,7 @@ TEST(Signals, AnAbortGivesTheTerminalBackFirst)
         static RawMode* keys = new RawMode(fd);  // never destroyed: abort() unwinds nothing
         (void)keys;
         leave_screen_at_once(fd, "\x1b[?1049l");
-        signals::catch_ending(restore_terminals_at_once);
+        process::signals::catch_ending(restore_terminals_at_once);
         std::abort();
     }
     int status = 0;
@@ -162,11 +162,11 @@ TEST(Signals, AnAbortSentFromOutsideIsARequest)
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     if (child == 0) {
-        signals::catch_ending(nullptr);
+        process::signals::catch_ending(nullptr);
         (void)!write(ready[1], "r", 1);
-        for (int i = 0; i < 1000 && !signals::ending(); ++i)
+        for (int i = 0; i < 1000 && !process::signals::ending(); ++i)
             usleep(10000);
-        std::_Exit(signals::ending() == SIGABRT ? 42 : 1);
+        std::_Exit(process::signals::ending() == SIGABRT ? 42 : 1);
     }
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);

@@ -134,14 +134,14 @@ void watch(std::initializer_list<void (*)()> scenes, std::function<void(const Pi
     };
     auto watcher = std::make_unique<Watcher>();
     watcher->seen = std::move(seen);
-    Setup setup;
+    pc::Setup setup;
     setup.target = std::move(watcher);
     std::FILE* out = std::tmpfile();
     setup.out = setup.err = out;
-    install(std::make_unique<Machine>(std::move(setup)));
+    pc::install(std::make_unique<pc::Machine>(std::move(setup)));
     for (auto scene : scenes)
         scene();
-    install(nullptr);
+    pc::install(nullptr);
     std::fclose(out);
 }
 

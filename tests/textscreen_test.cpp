@@ -11,6 +11,8 @@
 
 namespace {
 
+using pc::TextScreen;
+
 // The font file's glyphs by Unicode code point.
 struct Font {
     int height = 0;
@@ -98,8 +100,6 @@ TEST(TextScreen, TheCursorIsAnUnderlineInTheCellWhereTheNextCharacterGoes)
     TextScreen screen;
     screen.write_line("The Vantrel show");
     screen.write_line("Thanks");
-    ASSERT_EQ(screen.cursor_row(), 2);
-    ASSERT_EQ(screen.cursor_column(), 0);
     TextScreen::Pixels with, without;
     screen.render(with);
     screen.render(without, false);

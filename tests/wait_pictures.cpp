@@ -56,11 +56,7 @@ public:
         counts_.push_back(presents_);
         write(name, shown_);
         if (shown_.text) {
-            static TextScreen::Pixels off;
-            machine().text.render(off, false);
-            Picture p = shown_;
-            p.pixels = off.data();
-            write(name + "-cursor-off", p);
+            write(name + "-cursor-off", pc::machine().video().text_without_cursor());
         }
         const std::string four_three = dir_ + "/" + name + "-4x3";
         ::mkdir(four_three.c_str(), 0777);
@@ -71,7 +67,7 @@ public:
     {
         if (std::string why; !write_png(dir_ + "/" + name + ".png", picture, why)) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
-            throw Exit{1};
+            throw pc::Exit{1};
         }
     }
 
@@ -109,24 +105,24 @@ int main(int argc, char** argv)
     }
     auto target = std::make_unique<Answering>(argv[1]);
     Answering* answering = target.get();
-    Setup setup;
+    pc::Setup setup;
     setup.target = std::move(target);
     // Standard output is the terminal, as the page's console is: the farewell
     // reaches the screen at once.
     setup.out = std::fopen("/dev/null", "w");
     setup.out_is_terminal = true;
     setup.screen = setup.out;
-    install(std::make_unique<Machine>(std::move(setup)));
+    pc::install(std::make_unique<pc::Machine>(std::move(setup)));
     int status = 0;
     try {
         app::main();
-        machine().finish();
+        pc::machine().finish();
         answering->keep("end");
         if (!answering->write_counts())
-            throw Exit{1};
-    } catch (const Exit& e) {
+            throw pc::Exit{1};
+    } catch (const pc::Exit& e) {
         status = e.status;
     }
-    install(nullptr);
+    pc::install(nullptr);
     return status;
 }

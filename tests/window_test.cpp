@@ -1027,15 +1027,15 @@ std::string panel_text(const Image& picture, int column, int row, int count)
     if (picture.width != 1280)
         return text;
     for (int col = column; col < column + count; ++col) {
-        font::Glyph cell{};
-        for (int y = 0; y < font::cell_height; ++y)
-            for (int x = 0; x < font::cell_width; ++x) {
-                const uint8_t* p = picture.at(640 + col * font::cell_width + x, row * font::cell_height + y);
+        pc::font::Glyph cell{};
+        for (int y = 0; y < pc::font::cell_height; ++y)
+            for (int x = 0; x < pc::font::cell_width; ++x) {
+                const uint8_t* p = picture.at(640 + col * pc::font::cell_width + x, row * pc::font::cell_height + y);
                 if (p[0] || p[1] || p[2])
                     cell[std::size_t(y)] |= uint8_t(0x80 >> x);
             }
-        const auto g = std::find(font::ascii.begin(), font::ascii.end(), cell);
-        text += g == font::ascii.end() ? '?' : char(' ' + (g - font::ascii.begin()));
+        const auto g = std::find(pc::font::ascii.begin(), pc::font::ascii.end(), cell);
+        text += g == pc::font::ascii.end() ? '?' : char(' ' + (g - pc::font::ascii.begin()));
     }
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }

@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(out, "// Generated from %s at build time; do not edit.\n", argv[1]);
-    std::fprintf(out, "#include \"pc/font.h\"\n\nnamespace font {\n\n");
+    std::fprintf(out, "#include \"pc/font.h\"\n\nnamespace pc::font {\n\n");
     std::fprintf(out, text_mode ? "const std::array<TextGlyph, 256> cp437 = {{\n"
                                 : "const std::array<Glyph, 95> ascii = {{\n");
     for (unsigned c = text_mode ? 0 : 32; c < (text_mode ? 256u : 127u); ++c) {
@@ -119,6 +119,6 @@ int main(int argc, char** argv)
         }
         std::fprintf(out, "}},  // 0x%02X\n", c);
     }
-    std::fprintf(out, "}};\n\n}  // namespace font\n");
+    std::fprintf(out, "}};\n\n}  // namespace pc::font\n");
     return std::fclose(out) == 0 ? 0 : 1;
 }

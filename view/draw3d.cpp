@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "pc/graphics.h"
-#include "pc/points.h"
 #include "view/viewing.h"
 
 int16_t to_pixel(float p)

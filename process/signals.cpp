@@ -1,11 +1,13 @@
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
 
-namespace signals {
+#include "pc/clock.h"
+
+namespace process::signals {
 
 namespace {
 
@@ -75,6 +77,7 @@ void catch_ending(void (*put_back_at_once)())
     (void)fatal;
     return;
 #endif
+    pc::ending_signal = ending;
     put_back = put_back_at_once;
     run_thread = pthread_self();
     for (int sig : from_outside)
@@ -87,4 +90,4 @@ void catch_ending(void (*put_back_at_once)())
 
 int ending() { return caught; }
 
-}  // namespace signals
+}  // namespace process::signals

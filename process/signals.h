@@ -13,13 +13,14 @@
 // (a sanitizer's fault handler) is left to it.
 #pragma once
 
-namespace signals {
+namespace process::signals {
 
-// Called by the run's own thread, the one whose waits a signal must end.
+// Called by the run's own thread, the one whose waits a signal must end;
+// the machine's waits look for the signal from then on.
 // `put_back_at_once` must be safe in a signal handler; null for none.
 void catch_ending(void (*put_back_at_once)());
 
 // The signal that ends the run, or 0 while none came.
 int ending();
 
-}  // namespace signals
+}  // namespace process::signals

@@ -1,10 +1,13 @@
-#include "pc/raster.h"
+#include "pc/draw.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace raster {
+namespace pc::draw {
+
+using raster::height;
+using raster::width;
 
 namespace {
 
@@ -14,7 +17,7 @@ int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1)
 
 }  // namespace
 
-void line(Page& page, int x0, int y0, int x1, int y1, uint8_t colour)
+void line(raster::Page& page, int x0, int y0, int x1, int y1, uint8_t colour)
 {
     // Walk along the major axis: step t = 0 .. n moves the major coordinate
     // by t and the minor one by floor((2·t·minor_len + n) / (2·n)).
@@ -77,7 +80,7 @@ void line(Page& page, int x0, int y0, int x1, int y1, uint8_t colour)
     }
 }
 
-void ellipse(Page& page, int xc, int yc, int rx, int ry, uint8_t colour)
+void ellipse(raster::Page& page, int xc, int yc, int rx, int ry, uint8_t colour)
 {
     auto plot4 = [&](int64_t x, int64_t y) {
         plot(page, int(xc + x), int(yc + y), colour);
@@ -120,7 +123,7 @@ void ellipse(Page& page, int xc, int yc, int rx, int ry, uint8_t colour)
     }
 }
 
-void fill(Page& page, int left, int top, int right, int bottom, uint8_t colour)
+void fill(raster::Page& page, int left, int top, int right, int bottom, uint8_t colour)
 {
     if (left > right)
         std::swap(left, right);
@@ -141,4 +144,4 @@ void fill(Page& page, int left, int top, int right, int bottom, uint8_t colour)
         std::memset(page.data() + std::size_t(y) * width + std::size_t(left), colour, span);
 }
 
-}  // namespace raster
+}  // namespace pc::draw

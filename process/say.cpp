@@ -1,4 +1,6 @@
-#include "pc/say.h"
+#include "process/say.h"
+
+namespace process {
 
 namespace {
 
@@ -77,3 +79,5 @@ void say(std::FILE* err, std::string_view line)
     std::fwrite(shown.data(), 1, shown.size(), err);
     std::fflush(err);
 }
+
+}  // namespace process
