@@ -268,6 +268,8 @@ int run(int argc, char** argv)
         if (o.explore) {
             explore::main();
         } else {
+            app::first_scene = o.scene.value_or(1);
+            app::again = o.loop;
             app::main();
             farewell = true;
         }

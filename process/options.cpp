@@ -124,6 +124,18 @@ const OptionSpec other_options[] = {
          o.record = v;
          return "";
      }},
+    {"--scene", 0, "N", "start the show at scene N, 1 to 4, after its title page",
+     [](Options& o, std::string_view v) -> std::string {
+         if (v.size() != 1 || v[0] < '1' || v[0] > '4')
+             return "option '--scene' takes a scene from 1 to 4, not " + quoted(v);
+         o.scene = v[0] - '0';
+         return "";
+     }},
+    {"--loop", 0, "", "play the show again from its title page, until the run is ended",
+     [](Options& o, std::string_view) -> std::string {
+         o.loop = true;
+         return "";
+     }},
     {"--explore", 0, "",
      "explore mode: drive the eye around the scenes' objects yourself and watch every number of the viewing "
      "pipeline follow",
@@ -300,6 +312,8 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
     }
     if (optind < argc)
         return "unexpected operand " + quoted(argv[optind]) + ": vantrel takes options only";
+    if (o.explore && (o.scene || o.loop))
+        return std::string(o.loop ? "option '--loop'" : "option '--scene'") + " is for the show, not explore mode";
     return o;
 }
 

@@ -27,6 +27,8 @@ struct Options {
     std::optional<std::vector<ScriptedKey>> script;
     std::string trace_points;          // empty: none
     bool explore = false;              // explore mode instead of the show
+    std::optional<int> scene;          // the show starts at this scene, 1 to 4; none: at the first
+    bool loop = false;                 // the show plays again and again
     DisplaySettings settings;
     bool help = false;
     bool version = false;
