@@ -119,7 +119,7 @@ bool outputs_can_be_made(const Options& o)
         } else {
             here = place_of(p.path);
         }
-        if (among_pictures && is_picture_name(p.path.substr(p.path.rfind('/') + 1)))
+        if (among_pictures && is_frames_name(p.path.substr(p.path.rfind('/') + 1)))
             return refuse("one of the pictures in " + o.frames + " would be written over it");
         if (!here)
             continue;
@@ -147,15 +147,16 @@ bool open_outputs(const Options& o, Setup& setup)
         setup.sinks.push_back(std::move(sink));
         return true;
     };
-    if (!o.frames.empty() && !keep(open_frames(o.frames, o.aspect, why), "cannot write pictures to " + o.frames))
+    // An unpaced run is kept at the PC's pace.
+    const double pace = timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
+    if (!o.frames.empty() &&
+        !keep(open_frames(o.frames, o.aspect, pace, why), "cannot write pictures to " + o.frames))
         return false;
     if (!o.trace.empty() && !keep(open_trace(o.trace, why), "cannot create trace file " + o.trace))
         return false;
     if (!o.trace_points.empty() &&
         !keep(open_point_trace(o.trace_points, why), "cannot create the points' trace " + o.trace_points))
         return false;
-    // An unpaced run is recorded at the PC's pace.
-    const double pace = timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
     if (!o.record.empty() && !keep(open_recording(o.record, pace, o.aspect, why), "cannot record to " + o.record))
         return false;
     return true;

@@ -237,9 +237,10 @@ const Image& headless_frame(int n, const std::string& aspect = "square")
     }
     const auto key = std::make_pair(aspect, n);
     if (!frames.count(key)) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06d.png", n);
-        frames[key] = read_png(dir + name).value_or(Image{});
+        const std::vector<std::string> shown = frames_in(dir);
+        frames[key] = n >= 1 && std::size_t(n) <= shown.size()
+                          ? read_png(shown[std::size_t(n) - 1]).value_or(Image{})
+                          : Image{};
     }
     return frames[key];
 }
