@@ -90,8 +90,8 @@ bool outputs_can_be_made(const Options& o)
 {
     const Planned all[] = {
         {o.frames, "cannot write pictures to ", "the folder of the pictures", can_write_frames, true},
-        {o.trace, "cannot create trace file ", "the trace file", can_create_trace, false},
-        {o.trace_points, "cannot create the points' trace ", "the points' trace", can_create_point_trace, false},
+        {o.trace, "cannot create trace file ", "the trace file", can_create_file, false},
+        {o.trace_points, "cannot create the points' trace ", "the points' trace", can_create_file, false},
         {o.record, "cannot record to ", "the recording", can_record_to, false},
     };
     // A folder for the pictures that is not there yet is made first: the
