@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +163,23 @@ bool open_outputs(const Options& o, Setup& setup)
     return true;
 }
 
+// The options that only one display uses.
+constexpr std::pair<std::string_view, std::string_view> display_options[] = {
+    {"--fullscreen", "window"},
+    {"--scale", "window"},
+    {"--tty-graphics", "terminal"},
+};
+
+// A line for each option given that `display` does not use: the run goes
+// ahead without it, and the user knows why nothing changed.
+void say_ignored(const Options& o, const Display& display)
+{
+    for (const auto& [option, user] : display_options)
+        if (user != display.name && std::find(o.given.begin(), o.given.end(), option) != o.given.end())
+            say(stderr, "option '" + std::string(option) + "' is ignored by the " + std::string(display.name) +
+                            " display: only the " + std::string(user) + " uses it");
+}
+
 // The display the options ask for, or the first that opens. When none
 // does, the headless one stands in and graphics fail when they are opened.
 const Display* open_display(const Options& o, Setup& setup)
@@ -251,6 +269,10 @@ int run(int argc, char** argv)
     const auto terminal = setup.out_is_terminal ? nullptr : open_controlling_terminal();
     setup.screen = setup.out_is_terminal ? stdout : terminal.get();
     setup.clear_screen = clear_terminal_screen;
+    // Said before a display takes the terminal over; of one chosen by which
+    // opens, when the run has given the terminal back.
+    if (o.display)
+        say_ignored(o, *o.display);
     const Display* shown = open_display(o, setup);
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.
@@ -291,6 +313,8 @@ int run(int argc, char** argv)
     install(nullptr);
     if (out_of_memory)
         throw std::bad_alloc();
+    if (shown && !o.display)
+        say_ignored(o, *shown);
     for (const std::string& why : failures)
         say(stderr, why);
     // What was asked to be kept and could not be is a failure of the run.

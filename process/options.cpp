@@ -296,6 +296,7 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
             while (table[row].short_name != c)
                 ++row;
         const OptionSpec& option = table[row];
+        o.given.push_back(option.name);  // the table's names live as long as the program
         if (option.display) {
             if (o.display && o.display != option.display) {
                 std::string all;

@@ -30,6 +30,7 @@ struct Options {
     std::optional<int> scene;          // the show starts at this scene, 1 to 4; none: at the first
     bool loop = false;                 // the show plays again and again
     DisplaySettings settings;
+    std::vector<std::string_view> given;  // the names of the options given, as the table has them
     bool help = false;
     bool version = false;
 };

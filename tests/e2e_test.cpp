@@ -148,6 +148,29 @@ TEST(Run, GraphicsThatCannotOpenEndTheRunWithTheMessage)
     }
 }
 
+TEST(Run, AnOptionTheDisplayDoesNotUseIsSaidToBeIgnored)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } table[] = {
+        {{"--fullscreen"}, "vantrel: option '--fullscreen' is ignored by the headless display: only the window uses it\n"},
+        {{"--scale=nearest", "--tty-graphics", "kitty", "--fullscreen", "--fullscreen"},
+         "vantrel: option '--fullscreen' is ignored by the headless display: only the window uses it\n"
+         "vantrel: option '--scale' is ignored by the headless display: only the window uses it\n"
+         "vantrel: option '--tty-graphics' is ignored by the headless display: only the terminal uses it\n"},
+        {{"--speed", "2", "--aspect", "square"}, ""},
+    };
+    for (const auto& row : table) {
+        std::vector<std::string> args = {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult r = run(vantrel, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(r.out, title + "Thanks\n");
+    }
+}
+
 TEST(Run, TraceShowsEveryCallInOrder)
 {
     Traced t = traced_run({});
