@@ -1043,14 +1043,8 @@ std::string panel_text(const Image& picture, int column, int row, int count)
 
 std::string newest_picture(const std::string& dir)
 {
-    std::string newest;
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06d.png", n);
-        if (access((dir + name).c_str(), F_OK) != 0)
-            return newest;
-        newest = dir + name;
-    }
+    const std::vector<std::string> shown = frames_in(dir);
+    return shown.empty() ? "" : shown.back();
 }
 
 TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
