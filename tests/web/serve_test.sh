@@ -19,7 +19,8 @@ printf '<!doctype html><title>The Vantrel show</title>%.0s\n' $(seq 50) > "$work
 head -c 20000 /dev/zero > "$work/page/vantrel.wasm"
 echo secret > "$work/outside"
 
-# Serves, and waits until the line with the address is out: the address.
+# Serves on port $1 or after it, and waits until the line with the address
+# is out; the address in $url.
 start() {
   local out=$work/out.$1
   python3 -u "$serve" "$work/page" "$1" > "$out" 2>&1 &
@@ -29,7 +30,7 @@ start() {
     kill -0 "${pids[-1]}" 2>/dev/null || fail "the server ended: $(cat "$out")"
     sleep 0.01
   done
-  grep -o 'http://[^ ]*' "$out" || fail "no address said: $(cat "$out")"
+  url=$(grep -o 'http://[^ ]*' "$out") || fail "no address said: $(cat "$out")"
 }
 
 # A port taken by another server (one the system gives), then ours asked for it.
@@ -37,7 +38,7 @@ taken=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); p
 python3 -c 'import socket,sys,time; s=socket.socket(); s.bind(("127.0.0.1",int(sys.argv[1]))); s.listen(); print("ready",flush=True); time.sleep(600)' "$taken" > "$work/other" &
 pids+=($!)
 for _ in $(seq 500); do grep -q ready "$work/other" && break; sleep 0.01; done
-url=$(start "$taken")
+start "$taken"
 [[ $url == http://127.0.0.1:* ]] || fail "address $url"
 [[ $url != "http://127.0.0.1:$taken/" ]] || fail "said the taken port $taken"
 
