@@ -112,7 +112,9 @@ const OptionSpec other_options[] = {
          o.trace = v;
          return v.empty() ? "option '--trace' needs a value" : "";
      }},
-    {"--frames", 0, "DIR", "write every picture the screen showed as a numbered PNG file in DIR",
+    {"--frames", 0, "DIR",
+     "write every picture the screen showed as a PNG file in DIR, named by the refresh it was shown at, and "
+     "frames.ffconcat, the list of them with how long each stayed, for ffmpeg -safe 0 -f concat",
      [](Options& o, std::string_view v) -> std::string {
          o.frames = v;
          return v.empty() ? "option '--frames' needs a value" : "";
