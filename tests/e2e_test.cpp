@@ -352,6 +352,21 @@ TEST(Show, ALoopPlaysTheWholeShowAgainWhileKeysCome)
         EXPECT_EQ(t.scenes[i].flips, flips[i]) << "scene " << i;
     EXPECT_EQ(t.scenes[2].points, 1);
     EXPECT_EQ(t.scenes[6].points, 198135);
+
+    // Kept as it was shown, round after round: the pictures' refreshes go on
+    // from one round to the next, and the film is whole.
+    const std::string dir = temp_dir();
+    ASSERT_EQ(run(vantrel, {"--headless", "--loop", "--keys", "0:a,0:b,0:c,0:d,0:e,0:f", "--frames", dir + "/f",
+                            "--record", dir + "/film.gif"})
+                  .status,
+              0);
+    const std::vector<std::string> pictures = frames_in(dir + "/f");
+    ASSERT_GT(pictures.size(), 1000u);  // the second round in full
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        ASSERT_LT(std::stoll(pictures[i - 1].substr(dir.size() + 3)), std::stoll(pictures[i].substr(dir.size() + 3)));
+    const std::string film = read_file(dir + "/film.gif");
+    EXPECT_EQ(film.substr(0, 6), "GIF89a");
+    EXPECT_TRUE(film.ends_with(";"));
 }
 
 // The refresh a picture of --frames was shown at, from its name.
