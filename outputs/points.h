@@ -7,6 +7,6 @@
 
 #include "screen/sink.h"
 
-// Whether it can be: can_create_file (outputs/place.h).
+// Looked at before any output is made with can_create_file (outputs/place.h).
 // Null, with the reason in `why`, when the file cannot be created.
 std::unique_ptr<Sink> open_point_trace(const std::string& path, std::string& why);
