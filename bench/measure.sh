@@ -92,7 +92,7 @@ window_figures() {
     local start=$EPOCHREALTIME
     "$vantrel" --window --frames "$dir" </dev/null >/dev/null 2>&1 &
     local pid=$!
-    while [[ ! -e $dir/000001.png ]] && kill -0 "$pid" 2>/dev/null; do sleep 0.002; done
+    while ! compgen -G "$dir/*.png" >/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 0.002; done
     local end=$EPOCHREALTIME
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

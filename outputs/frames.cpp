@@ -7,18 +7,40 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "outputs/place.h"
 #include "outputs/png.h"
+#include "outputs/text_file.h"
 
 namespace {
 
+// The list of the pictures with how long each stayed, as ffmpeg's concat
+// demuxer reads it: `ffmpeg -safe 0 -f concat -i DIR/frames.ffconcat` makes
+// a film of them with the run's timing. Each picture is read at the pace of
+// the refreshes, else its time would be cut to a 25th of a second (which
+// the demuxer allows only when told that the list is safe).
+constexpr std::string_view list_name = "frames.ffconcat";
+
 class Frames final : public Sink {
 public:
-    Frames(std::string dir, aspect::Aspect aspect) : dir_(std::move(dir)), aspect_(aspect) {}
+    Frames(std::string dir, aspect::Aspect aspect, double pace)
+        : dir_(std::move(dir)), aspect_(aspect), pace_(pace)
+    {
+    }
 
-    void frame(const Picture& picture, int64_t) override
+    bool open_list(std::string& why)
+    {
+        std::FILE* f = TextFile::open(dir_ + "/" + std::string(list_name), why);
+        if (!f)
+            return false;
+        list_.emplace(f);
+        std::fputs("ffconcat version 1.0\n", f);
+        return true;
+    }
+
+    void frame(const Picture& picture, int64_t refresh) override
     {
         if (!failure_.empty())
             return;
@@ -29,11 +51,34 @@ public:
         last_.assign(picture.pixels, picture.pixels + size);
         width_ = picture.width;
         height_ = picture.height;
+        // Named by the refresh it was shown at, so that the names keep the
+        // time: a gap between two is a picture that stayed.
         char name[32];
-        std::snprintf(name, sizeof name, "/%06d.png", ++count_);
+        std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(refresh));
         std::string why;
-        if (!write(dir_ + name, picture, why))
-            failure_ = "cannot write " + dir_ + name + ": " + why + "; no further pictures were written";
+        const bool written = write(dir_ + "/" + name, picture, why);
+        stayed_until(refresh);
+        if (!written) {
+            failure_ = "cannot write " + dir_ + "/" + name + ": " + why + "; no further pictures were written";
+            return;
+        }
+        list(name);
+        last_name_ = name;
+        shown_at_ = refresh;
+    }
+
+    void finish(int64_t refresh) override
+    {
+        // The last picture stays a second after the end, as in the
+        // recording; after a failure the list ends with the last there is.
+        if (failure_.empty())
+            stayed_until(refresh, 1.0);
+        // The demuxer gives the last file of a list no time of its own:
+        // named once more, it stays as long as the list says.
+        if (!last_name_.empty())
+            list(last_name_.c_str());
+        if (std::string why = list_->close(); !why.empty() && failure_.empty())
+            failure_ = "cannot write " + dir_ + "/" + std::string(list_name) + ": " + why;
     }
 
     void cut_short(std::string_view why) override
@@ -44,6 +89,19 @@ public:
     std::string failure() const override { return failure_.empty() ? cut_short_ : failure_; }
 
 private:
+    void list(const char* name)
+    {
+        std::fprintf(list_->get(), "file '%s'\noption framerate %.6f\n", name, pace_);
+    }
+
+    // The picture shown last stayed until `refresh`, and `more` seconds.
+    void stayed_until(int64_t refresh, double more = 0)
+    {
+        if (last_name_.empty())
+            return;
+        std::fprintf(list_->get(), "duration %.6f\n", double(refresh - shown_at_) / pace_ + more);
+    }
+
     bool write(const std::string& path, const Picture& picture, std::string& why) const
     {
         if (aspect_ == aspect::Aspect::square)
@@ -53,9 +111,12 @@ private:
 
     std::string dir_;
     aspect::Aspect aspect_;
+    double pace_;  // refreshes a second
+    std::optional<TextFile> list_;
     std::string failure_;
     std::string cut_short_;
-    int count_ = 0;
+    std::string last_name_;  // of the picture shown last; empty before the first
+    int64_t shown_at_ = 0;
     std::vector<uint8_t> last_;
     int width_ = 0, height_ = 0;
 };
@@ -68,7 +129,7 @@ bool holds_pictures(const std::string& dir)
         return false;
     bool found = false;
     while (dirent* e = ::readdir(d)) {
-        if (is_picture_name(e->d_name)) {
+        if (is_frames_name(e->d_name)) {
             found = true;
             break;
         }
@@ -92,10 +153,13 @@ std::string unfit_folder(const std::string& dir)
 
 }  // namespace
 
-bool is_picture_name(std::string_view name)
+bool is_frames_name(std::string_view name)
 {
-    return name.size() == 10 && name.ends_with(".png") &&
-           name.substr(0, 6).find_first_not_of("0123456789") == std::string_view::npos;
+    if (name == list_name)
+        return true;
+    if (name.size() < 10 || !name.ends_with(".png"))
+        return false;
+    return name.substr(0, name.size() - 4).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool can_write_frames(const std::string& dir, std::string& why)
@@ -125,15 +189,15 @@ bool can_write_frames(const std::string& dir, std::string& why)
     return true;
 }
 
-std::unique_ptr<Sink> open_frames(const std::string& dir, aspect::Aspect aspect, std::string& why)
+std::unique_ptr<Sink> open_frames(const std::string& dir, aspect::Aspect aspect, double pace, std::string& why)
 {
-    auto frames = std::make_unique<Frames>(dir, aspect);  // before anything is made: memory may be short
+    auto frames = std::make_unique<Frames>(dir, aspect, pace);  // before anything is made: memory may be short
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         why = std::strerror(errno);
         return nullptr;
     }
     why = unfit_folder(dir);
-    if (!why.empty())
+    if (!why.empty() || !frames->open_list(why))
         return nullptr;
     return frames;
 }

@@ -3,7 +3,7 @@
 #include "outputs/frames.h"
 #include "outputs/record.h"
 
-std::unique_ptr<Sink> open_frames(const std::string&, aspect::Aspect, std::string& why)
+std::unique_ptr<Sink> open_frames(const std::string&, aspect::Aspect, double, std::string& why)
 {
     why = "this build writes no pictures";
     return nullptr;
@@ -28,4 +28,4 @@ bool can_record_to(const std::string&, std::string& why)
     return false;
 }
 
-bool is_picture_name(std::string_view) { return false; }
+bool is_frames_name(std::string_view) { return false; }

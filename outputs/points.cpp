@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "decimal/shortest.h"
-#include "outputs/place.h"
 #include "outputs/text_file.h"
 
 namespace {
@@ -89,8 +88,6 @@ private:
 };
 
 }  // namespace
-
-bool can_create_point_trace(const std::string& path, std::string& why) { return can_create_file(path, why); }
 
 std::unique_ptr<Sink> open_point_trace(const std::string& path, std::string& why)
 {

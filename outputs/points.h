@@ -7,9 +7,6 @@
 
 #include "screen/sink.h"
 
-// Whether the points' trace can be written to `path`; the reason in `why`
-// when not. Creates nothing.
-bool can_create_point_trace(const std::string& path, std::string& why);
-
+// Looked at before any output is made with can_create_file (outputs/place.h).
 // Null, with the reason in `why`, when the file cannot be created.
 std::unique_ptr<Sink> open_point_trace(const std::string& path, std::string& why);

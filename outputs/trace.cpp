@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "outputs/place.h"
 #include "outputs/text_file.h"
 
 namespace {
@@ -63,8 +62,6 @@ private:
 };
 
 }  // namespace
-
-bool can_create_trace(const std::string& path, std::string& why) { return can_create_file(path, why); }
 
 std::unique_ptr<Sink> open_trace(const std::string& path, std::string& why)
 {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +94,8 @@ bool outputs_can_be_made(const Options& o)
 {
     const Planned all[] = {
         {o.frames, "cannot write pictures to ", "the folder of the pictures", can_write_frames, true},
-        {o.trace, "cannot create trace file ", "the trace file", can_create_trace, false},
-        {o.trace_points, "cannot create the points' trace ", "the points' trace", can_create_point_trace, false},
+        {o.trace, "cannot create trace file ", "the trace file", can_create_file, false},
+        {o.trace_points, "cannot create the points' trace ", "the points' trace", can_create_file, false},
         {o.record, "cannot record to ", "the recording", can_record_to, false},
     };
     // A folder for the pictures that is not there yet is made first: the
@@ -122,7 +123,7 @@ bool outputs_can_be_made(const Options& o)
         } else {
             here = place_of(p.path);
         }
-        if (among_pictures && is_picture_name(p.path.substr(p.path.rfind('/') + 1)))
+        if (among_pictures && is_frames_name(p.path.substr(p.path.rfind('/') + 1)))
             return refuse("one of the pictures in " + o.frames + " would be written over it");
         if (!here)
             continue;
@@ -150,18 +151,36 @@ bool open_outputs(const Options& o, pc::Setup& setup)
         setup.sinks.push_back(std::move(sink));
         return true;
     };
-    if (!o.frames.empty() && !keep(open_frames(o.frames, o.aspect, why), "cannot write pictures to " + o.frames))
+    // An unpaced run is kept at the PC's pace.
+    const double pace = pc::timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
+    if (!o.frames.empty() &&
+        !keep(open_frames(o.frames, o.aspect, pace, why), "cannot write pictures to " + o.frames))
         return false;
     if (!o.trace.empty() && !keep(open_trace(o.trace, why), "cannot create trace file " + o.trace))
         return false;
     if (!o.trace_points.empty() &&
         !keep(open_point_trace(o.trace_points, why), "cannot create the points' trace " + o.trace_points))
         return false;
-    // An unpaced run is recorded at the PC's pace.
-    const double pace = pc::timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
     if (!o.record.empty() && !keep(open_recording(o.record, pace, o.aspect, why), "cannot record to " + o.record))
         return false;
     return true;
+}
+
+// The options that only one display uses.
+constexpr std::pair<std::string_view, std::string_view> display_options[] = {
+    {"--fullscreen", "window"},
+    {"--scale", "window"},
+    {"--tty-graphics", "terminal"},
+};
+
+// A line for each option given that `display` does not use: the run goes
+// ahead without it, and the user knows why nothing changed.
+void say_ignored(const Options& o, const Display& display)
+{
+    for (const auto& [option, user] : display_options)
+        if (user != display.name && std::find(o.given.begin(), o.given.end(), option) != o.given.end())
+            say(stderr, "option '" + std::string(option) + "' is ignored by the " + std::string(display.name) +
+                            " display: only the " + std::string(user) + " uses it");
 }
 
 // The display the options ask for, or the first that opens. When none
@@ -253,6 +272,10 @@ int run(int argc, char** argv)
     const auto terminal = setup.out_is_terminal ? nullptr : open_controlling_terminal();
     setup.screen = setup.out_is_terminal ? stdout : terminal.get();
     setup.clear_screen = clear_terminal_screen;
+    // Said before a display takes the terminal over; of one chosen by which
+    // opens, when the run has given the terminal back.
+    if (o.display)
+        say_ignored(o, *o.display);
     const Display* shown = open_display(o, setup);
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.
@@ -272,6 +295,8 @@ int run(int argc, char** argv)
         if (o.explore) {
             explore::main();
         } else {
+            app::first_scene = o.scene.value_or(1);
+            app::again = o.loop;
             app::main();
             farewell = true;
         }
@@ -292,6 +317,8 @@ int run(int argc, char** argv)
     pc::install(nullptr);
     if (out_of_memory)
         throw std::bad_alloc();
+    if (shown && !o.display)
+        say_ignored(o, *shown);
     for (const std::string& why : failures)
         say(stderr, why);
     // What was asked to be kept and could not be is a failure of the run.

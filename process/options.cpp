@@ -112,7 +112,9 @@ const OptionSpec other_options[] = {
          o.trace = v;
          return v.empty() ? "option '--trace' needs a value" : "";
      }},
-    {"--frames", 0, "DIR", "write every picture the screen showed as a numbered PNG file in DIR",
+    {"--frames", 0, "DIR",
+     "write every picture the screen showed as a PNG file in DIR, named by the refresh it was shown at, and "
+     "frames.ffconcat, the list of them with how long each stayed, for ffmpeg -safe 0 -f concat",
      [](Options& o, std::string_view v) -> std::string {
          o.frames = v;
          return v.empty() ? "option '--frames' needs a value" : "";
@@ -122,6 +124,18 @@ const OptionSpec other_options[] = {
          if (!ends_with_gif(v))
              return "option '--record' takes a file name ending in .gif, not " + quoted(v);
          o.record = v;
+         return "";
+     }},
+    {"--scene", 0, "N", "start the show at scene N, 1 to 4, after its title page",
+     [](Options& o, std::string_view v) -> std::string {
+         if (v.size() != 1 || v[0] < '1' || v[0] > '4')
+             return "option '--scene' takes a scene from 1 to 4, not " + quoted(v);
+         o.scene = v[0] - '0';
+         return "";
+     }},
+    {"--loop", 0, "", "play the show again from its title page, until the run is ended",
+     [](Options& o, std::string_view) -> std::string {
+         o.loop = true;
          return "";
      }},
     {"--explore", 0, "",
@@ -284,6 +298,7 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
             while (table[row].short_name != c)
                 ++row;
         const OptionSpec& option = table[row];
+        o.given.push_back(option.name);  // the table's names live as long as the program
         if (option.display) {
             if (o.display && o.display != option.display) {
                 std::string all;
@@ -300,6 +315,8 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
     }
     if (optind < argc)
         return "unexpected operand " + quoted(argv[optind]) + ": vantrel takes options only";
+    if (o.explore && (o.scene || o.loop))
+        return std::string(o.loop ? "option '--loop'" : "option '--scene'") + " is for the show, not explore mode";
     return o;
 }
 

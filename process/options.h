@@ -27,7 +27,10 @@ struct Options {
     std::optional<std::vector<pc::ScriptedKey>> script;
     std::string trace_points;          // empty: none
     bool explore = false;              // explore mode instead of the show
+    std::optional<int> scene;          // the show starts at this scene, 1 to 4; none: at the first
+    bool loop = false;                 // the show plays again and again
     DisplaySettings settings;
+    std::vector<std::string_view> given;  // the names of the options given, as the table has them
     bool help = false;
     bool version = false;
 };

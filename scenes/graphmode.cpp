@@ -33,3 +33,10 @@ void change_screen()
     setfillstyle(1, 0);
     bar(0, 0, 639, 349);
 }
+
+void skip_scenes_before(int n)
+{
+    const int16_t flips[] = {180, 361, 0, 90};  // each scene's frames, left to run
+    for (int i = 0; i < n - 1; ++i)
+        page_counter = int16_t(uint16_t(page_counter) + uint16_t(flips[i]));
+}

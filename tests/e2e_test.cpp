@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <cstdlib>
 #include <sstream>
 
@@ -147,6 +148,29 @@ TEST(Run, GraphicsThatCannotOpenEndTheRunWithTheMessage)
     }
 }
 
+TEST(Run, AnOptionTheDisplayDoesNotUseIsSaidToBeIgnored)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } table[] = {
+        {{"--fullscreen"}, "vantrel: option '--fullscreen' is ignored by the headless display: only the window uses it\n"},
+        {{"--scale=nearest", "--tty-graphics", "kitty", "--fullscreen", "--fullscreen"},
+         "vantrel: option '--fullscreen' is ignored by the headless display: only the window uses it\n"
+         "vantrel: option '--scale' is ignored by the headless display: only the window uses it\n"
+         "vantrel: option '--tty-graphics' is ignored by the headless display: only the terminal uses it\n"},
+        {{"--speed", "2", "--aspect", "square"}, ""},
+    };
+    for (const auto& row : table) {
+        std::vector<std::string> args = {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult r = run(vantrel, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(r.out, title + "Thanks\n");
+    }
+}
+
 TEST(Run, TraceShowsEveryCallInOrder)
 {
     Traced t = traced_run({});
@@ -251,15 +275,224 @@ TEST(Scenes, StandardInputIsReadAtTheWaitsWhileTheKeyTestWatchesTheKeyboard)
     EXPECT_EQ(t.scenes[3].flips, 90);
 }
 
-int count_files(const std::string& dir)
+// The parts of the show's trace: its title page up to the key that leaves
+// it, each scene from initgraph to closegraph, and the farewell.
+struct ShowTrace {
+    std::string title, farewell;
+    std::vector<std::string> scenes;
+};
+
+ShowTrace parts_of(const std::string& trace)
 {
-    int n = 0;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
+    ShowTrace t;
+    const std::size_t key = trace.find("getch\n") + 6;
+    t.title = trace.substr(0, key);
+    std::size_t at = key;
+    for (std::size_t end; (end = trace.find("closegraph\n", at)) != std::string::npos; at = end + 11)
+        t.scenes.push_back(trace.substr(at, end + 11 - at));
+    t.farewell = trace.substr(at);
+    return t;
+}
+
+// The show played from scene `from` on, in `rounds` rounds; `at_title`: it
+// ends on a title page nobody can leave.
+std::string show_from(const ShowTrace& full, int from, int rounds, bool at_title)
+{
+    std::string s;
+    for (int i = 0; i < rounds; ++i) {
+        s += full.title;
+        for (int n = from; n <= 4; ++n)
+            s += full.scenes[std::size_t(n) - 1];
+        s += full.farewell;
     }
-    return n;
+    return at_title ? s + full.title : s;
+}
+
+TEST(Show, SceneAndLoopPlayTheFullShowsScenes)
+{
+    const Traced full = traced_run({});
+    ASSERT_EQ(full.result.status, 0);
+    const ShowTrace parts = parts_of(full.trace);
+    ASSERT_EQ(parts.scenes.size(), 4u);
+    ASSERT_EQ(parts.farewell, "clrscr\nputs Thanks\n");
+    const struct {
+        std::vector<std::string> args;
+        int from;
+        bool looped;  // played again to a title page that nobody leaves
+    } table[] = {
+        {{"--scene", "1"}, 1, false},
+        {{"--scene", "2"}, 2, false},
+        // The pages flip on as after the scenes left out: the trace is the
+        // full show's from that scene on, page for page.
+        {{"--scene=3"}, 3, false},
+        {{"--scene", "4"}, 4, false},
+        {{"--loop"}, 1, true},
+        {{"--loop", "--scene", "3"}, 3, true},
+        {{"--loop", "--scene", "4"}, 4, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.args[0] + " " + row.args.back());
+        const Traced t = traced_run(row.args);
+        ASSERT_EQ(t.result.status, 0);
+        EXPECT_EQ(t.result.out, title + (row.looped ? "Thanks\n" + title : "Thanks\n"));
+        EXPECT_TRUE(t.trace == show_from(parts, row.from, 1, row.looped));
+    }
+}
+
+TEST(Show, ALoopPlaysTheWholeShowAgainWhileKeysCome)
+{
+    // The keys typed ahead end the first round's scenes after a pass each;
+    // the last leaves the second title page, and that round plays in full.
+    const Traced t = traced_run({"--loop", "--keys", "0:a,0:b,0:c,0:d,0:e,0:f"});
+    ASSERT_EQ(t.result.status, 0);
+    EXPECT_EQ(t.result.out, title + "Thanks\n" + title + "Thanks\n" + title);
+    ASSERT_EQ(t.scenes.size(), 8u);
+    const int flips[] = {1, 1, 0, 1, 180, 361, 0, 90};
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(t.scenes[i].flips, flips[i]) << "scene " << i;
+    EXPECT_EQ(t.scenes[2].points, 1);
+    EXPECT_EQ(t.scenes[6].points, 198135);
+
+    // Kept as it was shown, round after round: the pictures' refreshes go on
+    // from one round to the next, and the film is whole.
+    const std::string dir = temp_dir();
+    ASSERT_EQ(run(vantrel, {"--headless", "--loop", "--keys", "0:a,0:b,0:c,0:d,0:e,0:f", "--frames", dir + "/f",
+                            "--record", dir + "/film.gif"})
+                  .status,
+              0);
+    const std::vector<std::string> pictures = frames_in(dir + "/f");
+    ASSERT_GT(pictures.size(), 1000u);  // the second round in full
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        ASSERT_LT(std::stoll(pictures[i - 1].substr(dir.size() + 3)), std::stoll(pictures[i].substr(dir.size() + 3)));
+    const std::string film = read_file(dir + "/film.gif");
+    EXPECT_EQ(film.substr(0, 6), "GIF89a");
+    EXPECT_TRUE(film.ends_with(";"));
+}
+
+// The refresh a picture of --frames was shown at, from its name.
+int64_t refresh_of(const std::string& path)
+{
+    return std::stoll(path.substr(path.rfind('/') + 1));
+}
+
+// The list beside the pictures: each file with how long it stayed.
+struct Listed {
+    std::string file;
+    double seconds;
+};
+
+std::vector<Listed> list_of(const std::string& dir)
+{
+    std::istringstream in(read_file(dir + "/frames.ffconcat"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "ffconcat version 1.0");
+    std::vector<Listed> list;
+    while (std::getline(in, line)) {
+        if (line.rfind("file '", 0) == 0 && line.back() == '\'')
+            list.push_back({dir + "/" + line.substr(6, line.size() - 7), -1});
+        else if (line.rfind("duration ", 0) == 0 && !list.empty())
+            list.back().seconds = std::stod(line.substr(9));
+        else if (line.rfind("option framerate ", 0) == 0)
+            continue;
+        else
+            ADD_FAILURE() << "not a line of the list: " << line;
+    }
+    // The concat demuxer gives the last file no time of its own: it is
+    // listed once more.
+    if (list.size() >= 2 && list.back().seconds < 0 && list.back().file == list[list.size() - 2].file)
+        list.pop_back();
+    else
+        ADD_FAILURE() << "the last picture is not listed twice";
+    return list;
+}
+
+TEST(Frames, NamedByTheirRefreshAndListedWithHowLongEachStayed)
+{
+    const struct {
+        std::vector<std::string> args;
+        double pace;  // refreshes a second
+    } table[] = {
+        {{}, 70.086},
+        {{"--speed", "2"}, 2 * 70.086},
+        {{"--keys", "0:a,0:b,0:c,0:d,0:e"}, 70.086},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.args.empty() ? "the show" : row.args[1]);
+        const std::string dir = temp_dir();
+        std::vector<std::string> args = {"--headless", "--frames", dir};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        ASSERT_EQ(run(vantrel, args).status, 0);
+        const std::vector<std::string> pictures = frames_in(dir);
+        const std::vector<Listed> list = list_of(dir);
+        ASSERT_EQ(list.size(), pictures.size());
+        ASSERT_GE(list.size(), 3u);
+        EXPECT_EQ(refresh_of(pictures[0]), 1);  // the title page, at the first refresh
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].file, pictures[i]);
+            if (i + 1 < list.size())
+                EXPECT_NEAR(list[i].seconds, double(refresh_of(pictures[i + 1]) - refresh_of(pictures[i])) / row.pace,
+                            1e-6);
+        }
+        // The farewell stays a second at the end, as in the recording.
+        EXPECT_NEAR(list.back().seconds, 1, 1e-6);
+    }
+}
+
+std::string on_path(const std::string& name);
+
+TEST(Frames, FfmpegMakesAFilmOfThemWithTheRunsTiming)
+{
+    const std::string ffprobe = on_path("ffprobe");
+    if (ffprobe.empty())
+        GTEST_SKIP() << "needs ffmpeg: scripts/deps.sh --tests";
+    const std::string dir = temp_dir();
+    ASSERT_EQ(run(vantrel, {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e", "--frames", dir + "/f"}).status, 0);
+    // Each picture at the time the run showed it, as the concat demuxer
+    // plays them (the last once more, to give it its time).
+    RunResult r = run(ffprobe, {"-v", "error", "-safe", "0", "-f", "concat", "-i", dir + "/f/frames.ffconcat",
+                                "-show_entries", "packet=pts_time", "-of", "csv=p=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream times(r.out);
+    double at = 0;
+    std::string line;
+    for (const Listed& l : list_of(dir + "/f")) {
+        ASSERT_TRUE(std::getline(times, line)) << r.out;
+        EXPECT_NEAR(std::stod(line), at, 1e-4) << l.file;
+        at += l.seconds;
+    }
+    ASSERT_TRUE(std::getline(times, line)) << r.out;
+    EXPECT_FALSE(std::getline(times, line)) << r.out;
+}
+
+TEST(Frames, TheScenesPicturesAreTheFullShowsAtTheirTimes)
+{
+    const std::string full_dir = temp_dir();
+    ASSERT_EQ(run(vantrel, {"--headless", "--frames", full_dir}).status, 0);
+    const std::vector<std::string> full = frames_in(full_dir);
+    ASSERT_EQ(full.size(), 1054u);
+    // Where each scene's pictures begin among the full show's, after the title.
+    const std::size_t scene_starts[] = {1, 181, 542, 963};
+    // The refreshes that each held picture stayed: title and scenes' ends a
+    // second of wait and the refresh it was shown at.
+    EXPECT_EQ(refresh_of(full[1]) - refresh_of(full[0]), 71);
+    EXPECT_EQ(refresh_of(full[181]) - refresh_of(full[180]), 71);
+    for (int scene = 1; scene <= 4; ++scene) {
+        SCOPED_TRACE(scene);
+        const std::string dir = temp_dir();
+        ASSERT_EQ(run(vantrel, {"--headless", "--scene", std::to_string(scene), "--frames", dir}).status, 0);
+        const std::vector<std::string> part = frames_in(dir);
+        const std::size_t from = scene_starts[scene - 1];
+        ASSERT_EQ(part.size(), 1 + full.size() - from);
+        EXPECT_EQ(read_file(part[0]), read_file(full[0]));
+        // Each picture is the full show's, shown as long after the title.
+        const int64_t shift = refresh_of(full[from]) - refresh_of(part[1]);
+        for (std::size_t i = 1; i < part.size(); ++i) {
+            ASSERT_EQ(read_file(part[i]), read_file(full[from + i - 1])) << part[i];
+            ASSERT_EQ(refresh_of(part[i]) + shift, refresh_of(full[from + i - 1]));
+        }
+        EXPECT_EQ(refresh_of(part[1]) - refresh_of(part[0]), 71);
+    }
 }
 
 TEST(Frames, OnePictureForEachRefreshThatChangedIt)
@@ -274,8 +507,10 @@ TEST(Frames, OnePictureForEachRefreshThatChangedIt)
     // flip shows (361); 420 refreshes of the sphere building up and the
     // finished sphere (421); the lattice's cleared page, which its first flip
     // keeps on screen, 88 flips and its wait (90); the farewell.
-    EXPECT_EQ(count_files(dir), 1 + 180 + 361 + 421 + 90 + 1);
-    EXPECT_EQ(read_file(dir + "/000001.png").substr(1, 3), "PNG");
+    const std::vector<std::string> pictures = frames_in(dir);
+    EXPECT_EQ(pictures.size(), 1 + 180 + 361 + 421 + 90 + 1);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(read_file(pictures[0]).substr(1, 3), "PNG");
 }
 
 TEST(Frames, AWaitOnAQuietPipeShowsWhatWasDrawn)
@@ -302,7 +537,7 @@ TEST(Frames, AKeyDuringTheFirstFrameShowsNoneOfTheScene)
     // went to the pipe).
     RunResult r = run(vantrel, {"--headless", "--keys", "0:a,0:b,0:c,0:d,0:e", "--frames", dir});
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(count_files(dir), 3);
+    EXPECT_EQ(frames_in(dir).size(), 3u);
 }
 
 TEST(Frames, AFolderWithPicturesOfAnEarlierRunIsRefused)
@@ -312,7 +547,11 @@ TEST(Frames, AFolderWithPicturesOfAnEarlierRunIsRefused)
     RunResult again = run(vantrel, {"--headless", "--frames", dir});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("holds the pictures of an earlier run"), std::string::npos) << again.err;
-    EXPECT_EQ(count_files(dir), 3);
+    EXPECT_EQ(frames_in(dir).size(), 3u);
+    // The list alone is an earlier run's too.
+    const std::string listed = temp_dir();
+    std::ofstream(listed + "/frames.ffconcat") << "ffconcat version 1.0\n";
+    EXPECT_EQ(run(vantrel, {"--headless", "--frames", listed}).status, 1);
 }
 
 TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
@@ -326,8 +565,11 @@ TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
     const std::string says = "cannot write " + dir + "/frames/";
     const std::size_t at = frames.err.find(says);
     ASSERT_NE(at, std::string::npos) << frames.err;
-    const int failed = std::stoi(frames.err.substr(at + says.size(), 6));
-    EXPECT_EQ(count_files(dir + "/frames"), failed - 1);  // nothing after the failure, nor the failed one
+    const std::string failed = dir + "/frames/" + frames.err.substr(at + says.size(), 10);
+    // Nothing after the failure, nor the failed one.
+    const std::vector<std::string> kept = frames_in(dir + "/frames");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LT(refresh_of(kept.back()), refresh_of(failed));
     EXPECT_NE(frames.err.find("File too large"), std::string::npos) << frames.err;
 
     RunResult trace = run(vantrel, {"--headless", "--trace", "/dev/full"});
@@ -494,11 +736,9 @@ TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
         std::vector<int> held;
         int total = 0, picture = 1;
         Rgb png;
-        auto load = [&](int n) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/frames/%06d.png", n);
-            png = read_png(dir + name);
-        };
+        const std::vector<std::string> pictures = frames_in(dir + "/frames");
+        ASSERT_EQ(pictures.size(), 1054u);
+        auto load = [&](int n) { png = read_png(pictures[std::size_t(n) - 1]); };
         load(picture);
         for (int i = 0; i < player.frames(); ++i) {
             const int delay = player.play(i);
@@ -518,10 +758,10 @@ TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
         EXPECT_LT(player.frames(), 1054);  // fewer frames than pictures: quick ones merged
 
         // The title really is on the first picture.
-        EXPECT_GE(lit(read_png(dir + "/frames/000001.png")).right, 0);
+        EXPECT_GE(lit(read_png(pictures[0])).right, 0);
         // The first scene's circle, seen as the monitor showed it: round at
         // 4:3, flattened in the page's own pixels (350 rows for 480).
-        const Box circle = lit(read_png(dir + "/frames/000002.png"));
+        const Box circle = lit(read_png(pictures[1]));
         const int across = circle.right - circle.left + 1, down = circle.bottom - circle.top + 1;
         EXPECT_EQ(across, 101);
         if (aspect == "4:3")

@@ -75,6 +75,11 @@ TEST(Options, ValuesAreTakenAsGetoptDoes)
     EXPECT_EQ(options({}).settings.terminal_graphics, TerminalGraphics::automatic);
     EXPECT_EQ(options({"--tty-graphics", "kitty"}).settings.terminal_graphics, TerminalGraphics::kitty);
     EXPECT_EQ(options({"--tty-g=ascii"}).settings.terminal_graphics, TerminalGraphics::ascii);
+    EXPECT_FALSE(options({}).scene);
+    EXPECT_EQ(options({"--scene", "4"}).scene, 4);
+    EXPECT_EQ(options({"--scene=1"}).scene, 1);
+    EXPECT_FALSE(options({}).loop);
+    EXPECT_TRUE(options({"--loop", "--scene", "2"}).loop);
 }
 
 // The pace is read as C writes a number, whatever the locale, and nothing else.
@@ -117,6 +122,14 @@ TEST(Options, BadInputIsNamed)
         {{"--aspect", "16:9"}, "option '--aspect' takes 4:3 or square, not '16:9'"},
         {{"--scale", "smooth"}, "option '--scale' takes sharp, nearest or integer, not 'smooth'"},
         {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+        {{"--scene", "5"}, "option '--scene' takes a scene from 1 to 4, not '5'"},
+        {{"--scene", "0"}, "option '--scene' takes a scene from 1 to 4, not '0'"},
+        {{"--scene", "01"}, "option '--scene' takes a scene from 1 to 4, not '01'"},
+        {{"--scene"}, "option '--scene' needs a value"},
+        {{"--sc", "1"}, "option '--sc' is ambiguous: '--scale', '--scene'"},
+        {{"--loop=2"}, "option '--loop' takes no value"},
+        {{"--explore", "--scene", "2"}, "option '--scene' is for the show, not explore mode"},
+        {{"--loop", "--explore"}, "option '--loop' is for the show, not explore mode"},
         {{"--window", "--tty"}, "choose one of '--window', '--tty' and '--headless'"},
         {{"show.gif"}, "unexpected operand 'show.gif': vantrel takes options only"},
         {{"--headless", "--", "--help"}, "unexpected operand '--help': vantrel takes options only"},

@@ -19,3 +19,5 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
 // A fresh empty folder under the system's temporary folder.
 std::string temp_dir();
 std::string read_file(const std::string& path);
+// The pictures --frames wrote into `dir`, in the order they were shown.
+std::vector<std::string> frames_in(const std::string& dir);

@@ -87,9 +87,9 @@ const Image& headless_frame(int n)
         EXPECT_EQ(std::system((vantrel + " --headless --aspect square --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
     }
     if (!frames.count(n)) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06d.png", n);
-        frames[n] = read_png(dir + name).value_or(Image{});
+        const std::vector<std::string> shown = frames_in(dir);
+        frames[n] = n >= 1 && std::size_t(n) <= shown.size() ? read_png(shown[std::size_t(n) - 1]).value_or(Image{})
+                                                             : Image{};
     }
     return frames[n];
 }

@@ -237,9 +237,10 @@ const Image& headless_frame(int n, const std::string& aspect = "square")
     }
     const auto key = std::make_pair(aspect, n);
     if (!frames.count(key)) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06d.png", n);
-        frames[key] = read_png(dir + name).value_or(Image{});
+        const std::vector<std::string> shown = frames_in(dir);
+        frames[key] = n >= 1 && std::size_t(n) <= shown.size()
+                          ? read_png(shown[std::size_t(n) - 1]).value_or(Image{})
+                          : Image{};
     }
     return frames[key];
 }
@@ -1042,14 +1043,8 @@ std::string panel_text(const Image& picture, int column, int row, int count)
 
 std::string newest_picture(const std::string& dir)
 {
-    std::string newest;
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06d.png", n);
-        if (access((dir + name).c_str(), F_OK) != 0)
-            return newest;
-        newest = dir + name;
-    }
+    const std::vector<std::string> shown = frames_in(dir);
+    return shown.empty() ? "" : shown.back();
 }
 
 TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)

@@ -1,5 +1,5 @@
 // The page as a person uses it, in Debian's chromium (headless), served as a
-// static folder on 127.0.0.1 by python3's http.server:
+// static folder on 127.0.0.1 by the server of ./run-web (scripts/serve.py), compressed:
 //  - at each of the six waits for a key (the title page, the end of each
 //    scene, the farewell) the canvas holds exactly the picture the native
 //    program shows there, and as many pictures came before it as natively;
@@ -170,7 +170,9 @@ function nativeExplore(script) {
                                          '--aspect', 'square'], { stdio: ['ignore', 'ignore', 'pipe'] });
     if (run.status !== 0)
         throw new Error(`native explore mode ended with ${run.status}: ${run.stderr}`);
-    const frames = fs.readdirSync(dir).sort().map((f) => readPng(path.join(dir, f)));
+    // Named by the refresh each was shown at; beside them, their list.
+    const frames = fs.readdirSync(dir).filter((f) => f.endsWith('.png'))
+        .sort((x, y) => x.length - y.length || (x < y ? -1 : 1)).map((f) => readPng(path.join(dir, f)));
     return frames.filter((f) => f.width === 1280).pop();
 }
 
@@ -304,17 +306,18 @@ check(packed <= 150000, `the whole page is ${packed} bytes with gzip, at most 15
 
 // --- the server and the browser ------------------------------------------
 
-const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
-                     { cwd: args.page, stdio: ['ignore', 'pipe', 'pipe'] });
+// Served as ./run-web serves it: compressed, as a web host does.
+const serve = new URL('../../scripts/serve.py', import.meta.url).pathname;
+const server = spawn('python3', ['-u', serve, args.page, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
 const port = await new Promise((resolve, reject) => {
     let text = '';
     server.stdout.on('data', (d) => {
         text += d;
-        const m = /port (\d+)/.exec(text);
+        const m = /127\.0\.0\.1:(\d+)\//.exec(text);
         if (m)
             resolve(Number(m[1]));
     });
-    server.on('exit', (status) => reject(new Error(`http.server ended with ${status}`)));
+    server.on('exit', (status) => reject(new Error(`the server ended with ${status}`)));
 });
 const downloads = fs.mkdtempSync(path.join(args.out, 'downloads-'));
 
