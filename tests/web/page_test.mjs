@@ -174,8 +174,16 @@ function nativeExplore(script) {
     return frames.filter((f) => f.width === 1280).pop();
 }
 
-async function explore(browser, port, errors) {
+// A page that counts the run's pictures and waits (see watch.js).
+const watch = fs.readFileSync(new URL('./watch.js', import.meta.url), 'utf8');
+async function watchedPage(browser) {
     const page = await browser.newPage();
+    await page.evaluateOnNewDocument(watch);
+    return page;
+}
+
+async function explore(browser, port, errors) {
+    const page = await watchedPage(browser);
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     await page.goto(`http://127.0.0.1:${port}/?explore`);
@@ -326,7 +334,7 @@ const browser = await puppeteer.launch({
 });
 let status = 1;
 try {
-    const page = await browser.newPage();
+    const page = await watchedPage(browser);
     const session = await page.createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 
