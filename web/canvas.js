@@ -44,7 +44,7 @@ mergeInto(LibraryManager.library, {
     const kinds = {key: 1, pause: 2, print_screen: 3, pointer: 4, wheel: 5};
     const wake = () => { if (state.wake) state.wake(); };
     const send = (kind, name, held, x = 0, y = 0, buttons = 0, steps = 0) => {
-      state.note(state, 'sent', kind);
+      state.note(state, 'sent', kind, name);
       state.events.push([kinds[kind], name, held, x, y, buttons, steps]);
       wake();
     };
@@ -57,7 +57,12 @@ mergeInto(LibraryManager.library, {
       if (!state.width)
         return;
       const ratio = window.devicePixelRatio || 1;
-      const room = stage.getBoundingClientRect();
+      // The stage's padding keeps room for the focus ring.
+      const style = getComputedStyle(stage);
+      const room = {
+        width: stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+        height: stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom),
+      };
       const [aw, ah] = state.aspect;
       let w = room.width, h = room.width * ah / aw;
       if (h > room.height) { h = room.height; w = h * aw / ah; }
@@ -112,17 +117,37 @@ mergeInto(LibraryManager.library, {
     else if (button)
       button.addEventListener('click', (e) => { e.preventDefault(); fullscreen(); screen.focus(); });
 
-    // The keys. A key that types a character is named by it as the layout
-    // types it without Shift; the others by their place on the keyboard.
+    // The keys, while the picture has the focus; elsewhere they are the
+    // page's and the browser's. A key that types a character is named by it
+    // as the layout types it without Shift; the others by their place on the
+    // keyboard.
     const held = (e) => (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
                         (e.getModifierState && e.getModifierState('CapsLock') ? 8 : 0) |
                         (e.getModifierState && e.getModifierState('NumLock') ? 16 : 0);
     const printable = (k) => k.length === 1 && k >= ' ' && k <= '~';
     const modifiers = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock'];
     let printed = false;  // Print Screen's key went down (some systems report only its release)
-    document.addEventListener('keydown', (e) => {
-      if (e.metaKey)
-        return;  // the system's and the browser's own
+    // The browser's own keys stay its own (zoom, reload, fullscreen, its
+    // tools, a tab or a window closed): any key ends a scene, so the program
+    // misses none of them. In the show Tab moves the focus on, as on any
+    // page; in explore mode it picks the next point, and F6 moves it on.
+    const browsers = ['F5', 'F11', 'F12'];
+    const leave = () => {
+      const next = [...document.querySelectorAll('a[href], button')].find((el) => el.getClientRects().length);
+      if (next)
+        next.focus();
+    };
+    screen.addEventListener('keydown', (e) => {
+      const altGraph = e.getModifierState && e.getModifierState('AltGraph');  // Ctrl+Alt on some systems
+      if (e.metaKey || (e.ctrlKey && !altGraph) || browsers.includes(e.code))
+        return;
+      if (e.code === 'Tab' && !state.reads)
+        return;
+      if (e.code === 'F6') {
+        e.preventDefault();
+        leave();
+        return;
+      }
       if ((e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey) {
         e.preventDefault();
         if (!e.repeat)
@@ -149,7 +174,7 @@ mergeInto(LibraryManager.library, {
         name = e.code.slice(-1).toLowerCase();  // a letter or digit that typed another character (Alt on a Mac)
       send('key', name, held(e));
     });
-    document.addEventListener('keyup', (e) => {
+    screen.addEventListener('keyup', (e) => {
       if (e.code === 'PrintScreen') {
         e.preventDefault();
         if (!printed) send('print_screen', "", 0);

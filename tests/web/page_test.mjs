@@ -297,10 +297,63 @@ async function explore(browser, port, errors) {
     check(tapped.rgba !== keyed.rgba.toString('base64'), 'a tap picks a point: the picture changed');
     await screenshot(page, 'explore-tapped');
 
+    // F6 gives the keys back to the page, where Tab is the program's: Esc
+    // then ends nothing until the picture has the focus again.
+    await page.keyboard.press('F6');
+    const away = await page.evaluate(() => document.activeElement.tagName);
+    check(away === 'A' || away === 'BUTTON', `explore mode: F6 moves the focus to the page (${away})`);
+    await page.keyboard.press('Escape');
+    await page.focus('#screen');
     await page.keyboard.press('Escape');
     await until(page, 'Esc ends explore mode, and the page says so', () => Module.canvas.ended &&
                 !document.getElementById('over-explore').hidden && document.getElementById('over').hidden);
+    const escapes = await page.evaluate(() => Module.canvas.keys.filter((k) => k === 'Escape').length);
+    check(escapes === 1, `explore mode: only the Esc pressed on the picture reached the program (${escapes})`);
     await page.close();
+}
+
+// --- the keys and the focus ---------------------------------------------------
+
+// At a wait for a key: Tab moves the focus from the picture to the links and
+// the Fullscreen button and back; a key pressed there, or the browser's own
+// keys on the picture, are not the program's and are not prevented (the
+// check that the program never got them comes after the next key it does).
+async function focusLeaves(page) {
+    const focused = () => page.evaluate(() => document.activeElement && (document.activeElement.id ||
+                                                                       document.activeElement.tagName));
+    await page.evaluate(() => {
+        window.__prevented = [];
+        window.addEventListener('keydown', (e) => window.__prevented.push([e.key, e.defaultPrevented]));
+    });
+    const order = [];
+    for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab']) {
+        if (key === 'Shift+Tab') {
+            await page.keyboard.down('Shift');
+            await page.keyboard.press('Tab');
+            await page.keyboard.up('Shift');
+        } else {
+            await page.keyboard.press(key);
+        }
+        order.push(await focused());
+    }
+    check(JSON.stringify(order) === JSON.stringify(['explore', 'fullscreen', 'explore', 'screen']),
+          `Tab moves the focus to the link, the Fullscreen button and back (${order.join(', ')})`);
+    await page.keyboard.press('F6');
+    check(await focused() === 'explore', 'F6 moves the focus from the picture to the page');
+    for (const key of ['x', 'Space', 'Escape'])
+        await page.keyboard.press(key);  // the page's keys now
+    await page.focus('#screen');
+    for (const key of ['Minus', 'Equal']) {  // zoomed out and back, if the browser does
+        await page.keyboard.down('Control');
+        await page.keyboard.press(key);
+        await page.keyboard.up('Control');
+    }
+    await page.keyboard.press('F12');
+    const prevented = await page.evaluate(() => window.__prevented.filter(([key, p]) => p && key !== 'F6'));
+    check(prevented.length === 0, `Tab, the keys away from the picture, Ctrl+minus, Ctrl+plus and F12 are the browser's: ` +
+          `none prevented (${JSON.stringify(prevented)})`);
+    check(await page.evaluate(() => Module.canvas.waits === 1 && Module.canvas.waiting && !Module.canvas.events.length),
+          'the program is still at the title page');
 }
 
 // --- the page's size --------------------------------------------------------
@@ -396,10 +449,14 @@ try {
     check(await page.evaluate(() => Module.canvas.waits === 1 && Module.canvas.waiting),
           'Alt+Enter does not reach the program');
     await steady(page, 'the title page');
+    await focusLeaves(page);
     await page.keyboard.press('Space');
 
     // 2: the spiralling pyramid's end. Print Screen, then a tap goes on.
     await atWait(page, 2);
+    const sent = await page.evaluate(() => Module.canvas.keys);
+    check(JSON.stringify(sent) === '[" "]', `of the keys pressed away from the picture none reached the program ` +
+          `(it had ${JSON.stringify(sent)})`);
     await samePicture(page, 'wait-2', 'the end of the first scene');
     await countSince('the first scene', 2);
     await screenshot(page, 'wait-2');
@@ -470,10 +527,9 @@ try {
     // takes them: names as the key table knows them, and the modifiers.
     await page.evaluate(() => { Module.canvas.events.length = 0; });
     const presses = [
-        [['Shift', 'KeyA'], [1, 'a', 1]], [['Control', 'KeyC'], [1, 'c', 2]], [['Shift', 'Digit1'], [1, '!', 1]],
-        [['ArrowUp'], [1, 'ArrowUp', 0]], [['F5'], [1, 'F5', 0]], [['Escape'], [1, 'Escape', 0]],
-        [['Tab'], [1, 'Tab', 0]], [['NumpadEnter'], [1, 'NumpadEnter', 0]], [['Space'], [1, ' ', 0]],
-        [['Pause'], [2, '', 0]],
+        [['Shift', 'KeyA'], [1, 'a', 1]], [['Alt', 'KeyC'], [1, 'c', 4]], [['Shift', 'Digit1'], [1, '!', 1]],
+        [['ArrowUp'], [1, 'ArrowUp', 0]], [['F4'], [1, 'F4', 0]], [['Escape'], [1, 'Escape', 0]],
+        [['NumpadEnter'], [1, 'NumpadEnter', 0]], [['Space'], [1, ' ', 0]], [['Pause'], [2, '', 0]],
     ];
     for (const [keys] of presses) {
         for (const k of keys)

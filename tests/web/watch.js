@@ -8,15 +8,18 @@
 //  presentedAtWait         pictures handed over when each began
 //  presentedAtKey, keyTimes  and when a key ended it, at what time
 //  waiting                 the program waits for a key now
+//  keys                    the names of the keys sent to the program
 // The key after Pause is the PC's: it ends the pause and the program never
 // sees it. The counts of waits leave both out.
-globalThis.vantrelWatch = (state, what, value) => {
+globalThis.vantrelWatch = (state, what, value, name) => {
     if (what === 'open')
         Object.assign(state, {
             presented: 0, presentedAt: 0, drawn: 0, drawnAt: 0, waits: 0, waitTimes: [], presentedAtWait: [],
-            presentedAtKey: [], keyTimes: [], waiting: false, paused: false, resuming: false,
+            presentedAtKey: [], keyTimes: [], waiting: false, paused: false, resuming: false, keys: [],
         });
     if (what === 'sent') {
+        if (value === 'key')
+            state.keys.push(name);
         if (value === 'pause') {
             state.paused = true;
         } else if (value === 'key' && state.paused) {
