@@ -1,5 +1,5 @@
-// The page as a person uses it, in Debian's chromium (headless), served as a
-// static folder on 127.0.0.1 by python3's http.server:
+// The page as a person uses it, in Debian's chromium or firefox-esr
+// (headless), served as a static folder on 127.0.0.1 by python3's http.server:
 //  - at each of the six waits for a key (the title page, the end of each
 //    scene, the farewell) the canvas holds exactly the picture the native
 //    program shows there, and as many pictures came before it as natively;
@@ -340,7 +340,7 @@ async function focusLeaves(page) {
           `Tab moves the focus to the link, the Fullscreen button and back (${order.join(', ')})`);
     await page.keyboard.press('F6');
     check(await focused() === 'explore', 'F6 moves the focus from the picture to the page');
-    for (const key of ['x', 'Space', 'Escape'])
+    for (const key of ['x', ' ', 'Escape'])
         await page.keyboard.press(key);  // the page's keys now
     await page.focus('#screen');
     for (const key of ['Minus', 'Equal']) {  // zoomed out and back, if the browser does
@@ -379,17 +379,33 @@ const port = await new Promise((resolve, reject) => {
 });
 const downloads = fs.mkdtempSync(path.join(args.out, 'downloads-'));
 
-const browser = await puppeteer.launch({
-    executablePath: args.chromium,
-    headless: true,
-    args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],
-    defaultViewport: { width: 1024, height: 768, hasTouch: true },
-});
+// Firefox is driven through WebDriver BiDi, which has no touches in its
+// headless mode and no say over downloads: there the show is played by keys
+// and clicks, and explore mode and Print Screen's file are chromium's part.
+const firefox = args.browser === 'firefox';
+let browser;
+try {
+    browser = await puppeteer.launch(firefox ? {
+        browser: 'firefox', executablePath: args.executable, headless: true,
+        defaultViewport: { width: 1024, height: 768 },
+    } : {
+        executablePath: args.executable,
+        headless: true,
+        args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],
+        defaultViewport: { width: 1024, height: 768, hasTouch: true },
+    });
+} catch (e) {
+    console.log(`SKIP: ${args.browser} does not start: ${e.message}`);
+    server.kill();
+    process.exit(77);
+}
 let status = 1;
 try {
     const page = await watchedPage(browser);
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    if (!firefox) {
+        const session = await page.createCDPSession();
+        await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    }
 
     const lines = [], errors = [];
     page.on('console', (m) => {
@@ -450,7 +466,7 @@ try {
           'Alt+Enter does not reach the program');
     await steady(page, 'the title page');
     await focusLeaves(page);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
 
     // 2: the spiralling pyramid's end. Print Screen, then a tap goes on.
     await atWait(page, 2);
@@ -460,11 +476,12 @@ try {
     await samePicture(page, 'wait-2', 'the end of the first scene');
     await countSince('the first scene', 2);
     await screenshot(page, 'wait-2');
-    await page.keyboard.press('PrintScreen');
+    if (!firefox)
+        await page.keyboard.press('PrintScreen');  // a key that WebDriver BiDi cannot press
     const shot = path.join(downloads, 'vantrel-001.png');
-    for (let i = 0; i < 500 && !fs.existsSync(shot); i++)
+    for (let i = 0; i < 500 && !firefox && !fs.existsSync(shot); i++)
         await new Promise((r) => setTimeout(r, 20));
-    if (check(fs.existsSync(shot), 'Print Screen downloads vantrel-001.png')) {
+    if (!firefox && check(fs.existsSync(shot), 'Print Screen downloads vantrel-001.png')) {
         const png = readPng(shot), want = readPng(path.join(args.native, 'wait-2-4x3', 'vantrel-001.png'));
         check(differ(png, want) === 0,
               `it is the native program's Print Screen picture, ${png.width} × ${png.height} (4:3)`);
@@ -473,7 +490,10 @@ try {
           'Print Screen does not reach the program');
     await steady(page, 'the first scene');
     const box = await (await page.$('#screen')).boundingBox();
-    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    if (firefox)
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    else
+        await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
 
     // 3: the circling pyramid, frozen by Pause a second in: nothing moves
     // for a second, and the key that ends the pause is the PC's, not the
@@ -529,8 +549,8 @@ try {
     const presses = [
         [['Shift', 'KeyA'], [1, 'a', 1]], [['Alt', 'KeyC'], [1, 'c', 4]], [['Shift', 'Digit1'], [1, '!', 1]],
         [['ArrowUp'], [1, 'ArrowUp', 0]], [['F4'], [1, 'F4', 0]], [['Escape'], [1, 'Escape', 0]],
-        [['NumpadEnter'], [1, 'NumpadEnter', 0]], [['Space'], [1, ' ', 0]], [['Pause'], [2, '', 0]],
-    ];
+        [['NumpadEnter'], [1, 'NumpadEnter', 0]], [[' '], [1, ' ', 0]], [['Pause'], [2, '', 0]],
+    ].filter(([keys]) => !firefox || keys[0] !== 'NumpadEnter');
     for (const [keys] of presses) {
         for (const k of keys)
             await page.keyboard.down(k);
@@ -561,7 +581,8 @@ try {
               (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : ''));
     });
 
-    await explore(browser, port, errors);
+    if (!firefox)
+        await explore(browser, port, errors);
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
     check(title.every((l) => lines.includes(l)) && lines.includes('Thanks'),
