@@ -44,7 +44,7 @@ mergeInto(LibraryManager.library, {
     const kinds = {key: 1, pause: 2, print_screen: 3, pointer: 4, wheel: 5};
     const wake = () => { if (state.wake) state.wake(); };
     const send = (kind, name, held, x = 0, y = 0, buttons = 0, steps = 0) => {
-      state.note(state, 'sent', kind, name);
+      state.note(state, 'sent', kind, name, held);
       state.events.push([kinds[kind], name, held, x, y, buttons, steps]);
       wake();
     };
@@ -57,11 +57,14 @@ mergeInto(LibraryManager.library, {
       if (!state.width)
         return;
       const ratio = window.devicePixelRatio || 1;
-      // The stage's padding keeps room for the focus ring.
+      // The stage's padding keeps room for the focus ring; the key bar, when
+      // there is one, takes its height.
       const style = getComputedStyle(stage);
+      const bar = document.getElementById('keybar');
       const room = {
         width: stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
-        height: stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom),
+        height: stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom) -
+                (bar ? bar.getBoundingClientRect().height : 0),
       };
       const [aw, ah] = state.aspect;
       let w = room.width, h = room.width * ah / aw;
@@ -105,16 +108,20 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', () => { fit(); screen.focus(); });
 
+    // A phone that gives only videos the whole screen (an iPhone) gives the
+    // picture the whole viewport instead.
     const fullscreen = () => {
-      if (document.fullscreenElement)
+      if (!document.fullscreenEnabled) {
+        document.body.classList.toggle('filled');
+        fit();
+      } else if (document.fullscreenElement) {
         document.exitFullscreen().catch(() => {});
-      else if (stage.requestFullscreen)
+      } else if (stage.requestFullscreen) {
         stage.requestFullscreen().catch(() => {});
+      }
     };
     const button = document.getElementById('fullscreen');
-    if (button && !document.fullscreenEnabled)
-      button.hidden = true;  // a phone that gives only videos the whole screen
-    else if (button)
+    if (button)
       button.addEventListener('click', (e) => { e.preventDefault(); fullscreen(); screen.focus(); });
 
     // The keys, while the picture has the focus; elsewhere they are the
@@ -181,6 +188,22 @@ mergeInto(LibraryManager.library, {
         printed = false;
       }
     });
+    // The key bar (for touch) sends what the keyboard's keys send, by the
+    // same names; the keys stay the picture's.
+    for (const b of document.querySelectorAll('#keybar button')) {
+      b.addEventListener('click', (e) => {
+        e.preventDefault();
+        const what = b.dataset.send;
+        if (what === 'fullscreen')
+          fullscreen();
+        else if (what)
+          send(what, "", 0);
+        else
+          send('key', b.dataset.key, Number(b.dataset.held || 0));
+        screen.focus();
+      });
+    }
+
     // A tap or a click is the space bar, unless the program reads the pointer.
     screen.addEventListener('pointerdown', (e) => {
       if (e.button !== 0)

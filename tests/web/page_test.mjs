@@ -124,6 +124,12 @@ const shown = (page) =>
         return { width: c.width, height: c.height, rgba: btoa(s) };
     });
 
+const shownPicture = async (page) => {
+    const got = await shown(page);
+    got.rgba = Buffer.from(got.rgba, 'base64');
+    return got;
+};
+
 // Bytes that differ between two pictures; -1 for another size.
 function differ(a, b) {
     if (a.width !== b.width || a.height !== b.height)
@@ -186,6 +192,7 @@ async function explore(browser, port, errors) {
     const page = await watchedPage(browser);
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.setViewport({ width: 1024, height: 768, hasTouch: true });  // a touch screen beside the mouse
     await page.goto(`http://127.0.0.1:${port}/?explore`);
     const session = await page.createCDPSession();
     // Everything the page was handed has been taken, and the picture it made
@@ -312,6 +319,120 @@ async function explore(browser, port, errors) {
     await page.close();
 }
 
+// --- a phone -------------------------------------------------------------------
+
+// A phone held upright (390 × 844, touch): the key bar under the picture,
+// its buttons sending what the keyboard's keys send; explore mode driven by
+// it shows what the native program shows after the same keys.
+async function phone(browser, port, errors) {
+    const open = async (url) => {
+        const page = await watchedPage(browser);
+        page.on('pageerror', (e) => errors.push(String(e)));
+        page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+        await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+        await page.goto(url);
+        return page;
+    };
+    const tap = async (page, label) => {
+        const box = await page.evaluate((label) => {
+            const b = [...document.querySelectorAll('#keybar button')]
+                .find((b) => b.getClientRects().length && b.textContent === label);
+            const r = b.getBoundingClientRect();
+            return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+        }, label);
+        await page.touchscreen.tap(box.x, box.y);
+    };
+    const bar = (page) => page.evaluate(() => [...document.querySelectorAll('#keybar button')]
+        .filter((b) => b.getClientRects().length).map((b) => b.textContent));
+    const sent = (page) => page.evaluate(() => Module.canvas.sent.splice(0));
+    const press = async (page, key) => {
+        const [held, name] = key.startsWith('Shift+') ? [true, key.slice(6)] : [false, key];
+        if (held)
+            await page.keyboard.down('Shift');
+        await page.keyboard.press(name);
+        if (held)
+            await page.keyboard.up('Shift');
+    };
+
+    // The show: Next goes on; Print Screen and Pause are the keys'.
+    let page = await open(`http://127.0.0.1:${port}/`);
+    await atWait(page, 1);
+    check(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), 'the phone\'s main pointer is coarse');
+    const shown = await bar(page);
+    check(JSON.stringify(shown) === JSON.stringify(['Next', 'Pause', 'Print Screen', 'Fullscreen']),
+          `the show's key bar: ${shown.join(', ')}`);
+    await screenshot(page, 'phone-title');
+    await sent(page);
+    await tap(page, 'Next');
+    await atWait(page, 2);
+    await page.focus('#screen');
+    await press(page, ' ');
+    await atWait(page, 3);
+    await tap(page, 'Print Screen');
+    await press(page, 'PrintScreen');
+    for (const pause of [() => tap(page, 'Pause'), () => press(page, 'Pause')]) {
+        await pause();
+        await press(page, 'x');  // the key that ends the pause
+    }
+    const got = (await sent(page)).map((e) => JSON.stringify(e));
+    const picture = await (await page.$('#screen')).boundingBox();
+    await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 2);
+    await atWait(page, 4);  // a tap on the picture goes on
+    check(got.length === 8 && got[0] === got[1] && got[2] === got[3] && got[4] === got[6] &&
+          got[2] === '["print_screen","",0]' && got[4] === '["pause","",0]',
+          `the show's bar sends what its keys send: ${got.join(' ')}`);
+    await page.close();
+
+    // Explore mode upright.
+    page = await open(`http://127.0.0.1:${port}/?explore`);
+    const settled = async (what, before) => until(page, what, (before) => {
+        const s = window.Module && Module.canvas;
+        return s && s.presented > before && s.events.length === 0 && s.waiting && s.drawn === s.presented;
+    }, before);
+    await settled('explore mode opens on the phone', 0);
+    await screenshot(page, 'phone-explore');
+    const labels = await bar(page);
+    const keys = {
+        '←': 'ArrowLeft', '→': 'ArrowRight', '↑': 'ArrowUp', '↓': 'ArrowDown', PgUp: 'PageUp', PgDn: 'PageDown',
+        '[': '[', ']': ']', 1: '1', 2: '2', 3: '3', 4: '4', Space: ' ', '<': 'Shift+Comma', '>': 'Shift+Period',
+        Tab: 'Tab', R: 'KeyR', B: 'KeyB', Esc: 'Escape',
+    };
+    check(JSON.stringify(labels) === JSON.stringify([...Object.keys(keys).sort((a, b) =>
+        labels.indexOf(a) - labels.indexOf(b)), 'Fullscreen']) && labels.length === Object.keys(keys).length + 1,
+          `explore mode's key bar: ${labels.join(' ')}`);
+    const steps = [];
+    for (const [label, step] of [['←', 'Left'], ['PgUp', 'PgUp'], ['2', '2'], ['Tab', 'Tab']]) {
+        const before = await page.evaluate(() => Module.canvas.presented);
+        await tap(page, label);
+        await settled(`the bar's ${label} shows its picture`, before);
+        steps.push(step);
+    }
+    const got2 = await shownPicture(page);
+    const want = nativeExplore(steps.map((k) => '0:' + k).join(','));
+    const d = differ(got2, want);
+    check(d === 0, `explore mode upright, by the bar: the canvas equals the native picture after "${steps.join(' ')}"` +
+          (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ' (another size)' : ''));
+    await screenshot(page, 'phone-explore-stepped');
+    // Every button against its key, Esc last.
+    await sent(page);
+    const unlike = [];
+    for (const [label, key] of Object.entries(keys).filter(([l]) => l !== 'Esc').concat([['Esc', 'Escape']])) {
+        await tap(page, label);
+        if (label === 'Esc') {
+            await until(page, 'the bar\'s Esc ends explore mode', () => Module.canvas.ended);
+            break;
+        }
+        await page.focus('#screen');
+        await press(page, key);
+        const [a, b] = (await sent(page)).map((e) => JSON.stringify(e));
+        if (a !== b)
+            unlike.push(`${label}: ${a} but ${key} ${b}`);
+    }
+    check(unlike.length === 0, `each button of explore mode's bar sends what its key sends${unlike.length ? ': ' +
+          unlike.join('; ') : ''}`);
+    await page.close();
+}
+
 // --- the keys and the focus ---------------------------------------------------
 
 // At a wait for a key: Tab moves the focus from the picture to the links and
@@ -392,7 +513,7 @@ try {
         executablePath: args.executable,
         headless: true,
         args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],
-        defaultViewport: { width: 1024, height: 768, hasTouch: true },
+        defaultViewport: { width: 1024, height: 768 },
     });
 } catch (e) {
     console.log(`SKIP: ${args.browser} does not start: ${e.message}`);
@@ -468,7 +589,7 @@ try {
     await focusLeaves(page);
     await page.keyboard.press(' ');
 
-    // 2: the spiralling pyramid's end. Print Screen, then a tap goes on.
+    // 2: the spiralling pyramid's end. Print Screen, then a click goes on.
     await atWait(page, 2);
     const sent = await page.evaluate(() => Module.canvas.keys);
     check(JSON.stringify(sent) === '[" "]', `of the keys pressed away from the picture none reached the program ` +
@@ -490,10 +611,7 @@ try {
           'Print Screen does not reach the program');
     await steady(page, 'the first scene');
     const box = await (await page.$('#screen')).boundingBox();
-    if (firefox)
-        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    else
-        await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);  // a tap: on the phone below
 
     // 3: the circling pyramid, frozen by Pause a second in: nothing moves
     // for a second, and the key that ends the pause is the PC's, not the
@@ -581,8 +699,10 @@ try {
               (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : ''));
     });
 
-    if (!firefox)
+    if (!firefox) {
         await explore(browser, port, errors);
+        await phone(browser, port, errors);
+    }
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
     check(title.every((l) => lines.includes(l)) && lines.includes('Thanks'),

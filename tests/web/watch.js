@@ -9,15 +9,17 @@
 //  presentedAtKey, keyTimes  and when a key ended it, at what time
 //  waiting                 the program waits for a key now
 //  keys                    the names of the keys sent to the program
+//  sent                    and everything sent, as [kind, name, held]
 // The key after Pause is the PC's: it ends the pause and the program never
 // sees it. The counts of waits leave both out.
-globalThis.vantrelWatch = (state, what, value, name) => {
+globalThis.vantrelWatch = (state, what, value, name, held) => {
     if (what === 'open')
         Object.assign(state, {
             presented: 0, presentedAt: 0, drawn: 0, drawnAt: 0, waits: 0, waitTimes: [], presentedAtWait: [],
-            presentedAtKey: [], keyTimes: [], waiting: false, paused: false, resuming: false, keys: [],
+            presentedAtKey: [], keyTimes: [], waiting: false, paused: false, resuming: false, keys: [], sent: [],
         });
     if (what === 'sent') {
+        state.sent.push([value, name, held]);
         if (value === 'key')
             state.keys.push(name);
         if (value === 'pause') {
