@@ -43,7 +43,51 @@ mergeInto(LibraryManager.library, {
     state.note(state, 'open');
     const kinds = {key: 1, pause: 2, print_screen: 3, pointer: 4, wheel: 5};
     const wake = () => { if (state.wake) state.wake(); };
+    // What the picture shows, in words for those who cannot see it: said
+    // politely where the run changes (a wait for a key begins or ends),
+    // never at each picture. The key after Pause is the PC's, ending the
+    // pause; it ends no wait of the program's.
+    const said = document.getElementById('said');
+    const scenes = [...document.querySelectorAll('#scenes li')].map((li) => li.textContent.trim());
+    let part = 0, waiting = false, paused = false, resuming = false;  // 0 the title page, 1–4 the scenes, 5 the farewell
+    const describe = () => {
+      let text;
+      if (state.explore)
+        text = 'Explore mode: the scene as the eye sees it, beside a panel of its numbers and a plan from above';
+      else if (part === 0)
+        text = 'The title page: The Vantrel show, coded by Velkaris. A key goes on.';
+      else if (part <= scenes.length)
+        text = `Scene ${part} of ${scenes.length}: ${scenes[part - 1]}` + (waiting ? '. It has ended: a key goes on.' : '.');
+      else
+        text = 'The farewell: Thanks.';
+      if (screen.getAttribute('aria-label') !== text) {
+        screen.setAttribute('aria-label', text);
+        if (said)
+          said.textContent = text;
+      }
+    };
+    state.onWaiting = (now) => {
+      if (!now && resuming) {
+        resuming = false;
+      } else if (now && !paused && !waiting) {
+        waiting = true;
+        describe();
+      } else if (!now && waiting) {
+        waiting = false;
+        part++;
+        describe();
+      }
+    };
+    state.explore = !!(Module.arguments && Module.arguments.includes('--explore'));
+    describe();
+
     const send = (kind, name, held, x = 0, y = 0, buttons = 0, steps = 0) => {
+      if (kind === 'pause') {
+        paused = true;
+      } else if (kind === 'key' && paused) {
+        paused = false;
+        resuming = true;
+      }
       state.note(state, 'sent', kind, name, held);
       state.events.push([kinds[kind], name, held, x, y, buttons, steps]);
       wake();
@@ -363,9 +407,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // The program waits for the user (`waiting`), or a key came that ends the
-  // wait: for whoever watches the run.
+  // wait.
   canvas_waiting: function (waiting) {
     const state = Module.canvas;
+    state.onWaiting(!!waiting);
     state.note(state, 'waiting', !!waiting);
   },
 

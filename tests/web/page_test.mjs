@@ -154,6 +154,18 @@ async function samePicture(page, name, what) {
                  (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ` (natively ${want.width} × ${want.height})` : ''));
 }
 
+// The canvas is an image whose label says what it shows, and the same words
+// are announced politely.
+async function said(page, what, pattern) {
+    const s = await page.evaluate(() => {
+        const c = document.getElementById('screen'), live = document.querySelector('[aria-live]');
+        return { role: c.getAttribute('role'), label: c.getAttribute('aria-label'),
+                 live: live && live.getAttribute('aria-live'), text: live && live.textContent };
+    });
+    check(s.role === 'img' && pattern.test(s.label) && s.live === 'polite' && s.text === s.label,
+          `${what}: the canvas is an image labelled "${s.label}", said politely`);
+}
+
 // The page must stay where it is and keep the keys.
 async function steady(page, what) {
     const s = await page.evaluate(() => ({
@@ -564,6 +576,7 @@ try {
     if (!(await atWait(page, 1)))
         throw new Error('the page never waited for a key');
     await samePicture(page, 'wait-1', 'the title page');
+    await said(page, 'at the title page', /^The title page/);
     await countSince('the title page', 1);
     await screenshot(page, 'wait-1');
     await page.click('#fullscreen');
@@ -595,6 +608,7 @@ try {
     check(JSON.stringify(sent) === '[" "]', `of the keys pressed away from the picture none reached the program ` +
           `(it had ${JSON.stringify(sent)})`);
     await samePicture(page, 'wait-2', 'the end of the first scene');
+    await said(page, 'at the end of the first scene', /^Scene 1 of 4: a wireframe pyramid .*It has ended/);
     await countSince('the first scene', 2);
     await screenshot(page, 'wait-2');
     if (!firefox)
@@ -657,6 +671,7 @@ try {
     await until(page, 'the program ends, the farewell on the canvas', () => Module.canvas.ended &&
                 Module.canvas.drawn === Module.canvas.presented && !document.getElementById('over').hidden);
     await samePicture(page, 'end', 'the farewell');
+    await said(page, 'at the farewell', /^The farewell/);
     await countSince('the farewell', 6);
     await screenshot(page, 'end');
     await steady(page, 'the farewell');
