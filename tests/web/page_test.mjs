@@ -445,6 +445,39 @@ async function phone(browser, port, errors) {
     await page.close();
 }
 
+// --- offline -----------------------------------------------------------------
+
+// After one visit the page plays with the network gone: its server stopped
+// (and, in chromium, the browser set offline as well).
+async function offline(browser, errors) {
+    const { server, port } = await serve();
+    const page = await watchedPage(browser);
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.goto(`http://127.0.0.1:${port}/`);
+    const kept = await until(page, 'the service worker keeps the page\'s files', async () => {
+        if (!navigator.serviceWorker.controller)
+            return false;
+        const names = await caches.keys();
+        return names.length === 1 && (await (await caches.open(names[0])).keys()).length >= 5;
+    });
+    await atWait(page, 1);
+    server.kill();
+    await new Promise((resolve) => server.exitCode !== null ? resolve() : server.on('exit', resolve));
+    if (!firefox)
+        await page.setOfflineMode(true);
+    if (kept) {
+        await page.reload();
+        if (await atWait(page, 1)) {
+            await samePicture(page, 'wait-1', 'offline, the title page');
+            await page.keyboard.press(' ');
+            await atWait(page, 2);
+            await samePicture(page, 'wait-2', 'offline, the end of the first scene');
+        }
+    }
+    await page.close();
+}
+
 // --- the keys and the focus ---------------------------------------------------
 
 // At a wait for a key: Tab moves the focus from the picture to the links and
@@ -498,18 +531,23 @@ check(packed <= 150000, `the whole page is ${packed} bytes with gzip, at most 15
 
 // --- the server and the browser ------------------------------------------
 
-const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
-                     { cwd: args.page, stdio: ['ignore', 'pipe', 'pipe'] });
-const port = await new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (d) => {
-        text += d;
-        const m = /port (\d+)/.exec(text);
-        if (m)
-            resolve(Number(m[1]));
+// The page's folder served on a port of its own.
+async function serve() {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+                         { cwd: args.page, stdio: ['ignore', 'pipe', 'pipe'] });
+    const port = await new Promise((resolve, reject) => {
+        let text = '';
+        server.stdout.on('data', (d) => {
+            text += d;
+            const m = /port (\d+)/.exec(text);
+            if (m)
+                resolve(Number(m[1]));
+        });
+        server.on('exit', (status) => reject(new Error(`http.server ended with ${status}`)));
     });
-    server.on('exit', (status) => reject(new Error(`http.server ended with ${status}`)));
-});
+    return { server, port };
+}
+const { server, port } = await serve();
 const downloads = fs.mkdtempSync(path.join(args.out, 'downloads-'));
 
 // Firefox is driven through WebDriver BiDi, which has no touches in its
@@ -718,6 +756,7 @@ try {
         await explore(browser, port, errors);
         await phone(browser, port, errors);
     }
+    await offline(browser, errors);
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
     check(title.every((l) => lines.includes(l)) && lines.includes('Thanks'),
