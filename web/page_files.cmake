@@ -1,11 +1,12 @@
 # Writes the page's service worker and manifest into PAGE_DIR (cmake -P):
 # the name its files are kept under is made from their contents, so that it
 # changes with each build. ICONS: the icon files in PAGE_DIR, if any, as
-# NAME:SIZE (icon-192.png:192x192).
+# NAME:SIZE separated by commas (icon-192.png:192x192,icon-512.png:512x512).
 file(READ "${PAGE_DIR}/index.html" index)
 file(READ "${SOURCE_DIR}/web/sw.js" worker)
 file(SHA256 "${PAGE_DIR}/vantrel.js" js)
 file(SHA256 "${PAGE_DIR}/vantrel.wasm" wasm)
+string(REPLACE "," ";" ICONS "${ICONS}")
 set(icon_entries "")
 set(icon_files "")
 foreach(icon IN LISTS ICONS)

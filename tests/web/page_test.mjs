@@ -524,10 +524,18 @@ async function focusLeaves(page) {
 
 // --- the page's size --------------------------------------------------------
 
-let packed = 0;
-for (const name of fs.readdirSync(args.page))
-    packed += zlib.gzipSync(fs.readFileSync(path.join(args.page, name)), { level: 9 }).length;
+// Everything the page loads, its service worker and manifest among it, and
+// apart from that its icons.
+let packed = 0, icons = 0;
+for (const name of fs.readdirSync(args.page)) {
+    const size = zlib.gzipSync(fs.readFileSync(path.join(args.page, name)), { level: 9 }).length;
+    if (/^icon-.*\.png$/.test(name))
+        icons += size;
+    else
+        packed += size;
+}
 check(packed <= 150000, `the whole page is ${packed} bytes with gzip, at most 150000`);
+check(icons <= 10000, `its icons are ${icons} bytes with gzip, at most 10000`);
 
 // --- the server and the browser ------------------------------------------
 
