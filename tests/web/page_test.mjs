@@ -448,20 +448,45 @@ async function phone(browser, port, errors) {
 // --- offline -----------------------------------------------------------------
 
 // After one visit the page plays with the network gone: its server stopped
-// (and, in chromium, the browser set offline as well).
+// (and, in chromium, the browser set offline as well). Before that, a new
+// build on the server (another name for the kept files, and a page that
+// says so) replaces the old files at the next visit.
 async function offline(browser, errors) {
-    const { server, port } = await serve();
+    const folder = fs.mkdtempSync(path.join(args.out, 'served-'));
+    for (const name of fs.readdirSync(args.page))
+        fs.copyFileSync(path.join(args.page, name), path.join(folder, name));
+    const { server, port } = await serve(folder);
     const page = await watchedPage(browser);
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-    await page.goto(`http://127.0.0.1:${port}/`);
-    const kept = await until(page, 'the service worker keeps the page\'s files', async () => {
+    const keptAs = (name) => until(page, `the service worker keeps the page's files as ${name}`, async (name) => {
         if (!navigator.serviceWorker.controller)
             return false;
         const names = await caches.keys();
-        return names.length === 1 && (await (await caches.open(names[0])).keys()).length >= 5;
-    });
+        return names.length === 1 && names[0] === name && (await (await caches.open(name)).keys()).length >= 5;
+    }, name);
+    await page.goto(`http://127.0.0.1:${port}/`);
+    const worker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
+    const first = /'(vantrel-[0-9a-f]+)'/.exec(worker)[1];
+    let kept = await keptAs(first);
     await atWait(page, 1);
+
+    const next = first + 'ff';
+    fs.writeFileSync(path.join(folder, 'sw.js'), worker.replace(first, next));
+    const index = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
+    fs.writeFileSync(path.join(folder, 'index.html'), index.replace('<head>', '<head>\n<meta name="build" content="next">'));
+    // Newer by the server's clock, which counts whole seconds: the first
+    // build may have been fetched in the same second.
+    const later = Date.now() / 1000 + 10;
+    for (const name of ['sw.js', 'index.html'])
+        fs.utimesSync(path.join(folder, name), later, later);
+    await page.reload();
+    kept = kept && await keptAs(next);
+    await page.reload();
+    await atWait(page, 1);
+    check(await page.evaluate(() => !!document.querySelector('meta[name="build"]')),
+          'the new build\'s page is the one shown at the visit after it came');
+
     server.kill();
     await new Promise((resolve) => server.exitCode !== null ? resolve() : server.on('exit', resolve));
     if (!firefox)
@@ -539,10 +564,10 @@ check(icons <= 10000, `its icons are ${icons} bytes with gzip, at most 10000`);
 
 // --- the server and the browser ------------------------------------------
 
-// The page's folder served on a port of its own.
-async function serve() {
+// A folder (the page's) served on a port of its own.
+async function serve(folder = args.page) {
     const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
-                         { cwd: args.page, stdio: ['ignore', 'pipe', 'pipe'] });
+                         { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
     const port = await new Promise((resolve, reject) => {
         let text = '';
         server.stdout.on('data', (d) => {
