@@ -204,9 +204,10 @@ async function explore(browser, port, errors) {
     const page = await watchedPage(browser);
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-    await page.setViewport({ width: 1024, height: 768, hasTouch: true });  // a touch screen beside the mouse
+    if (!firefox)
+        await page.setViewport({ width: 1024, height: 768, hasTouch: true });  // a touch screen beside the mouse
     await page.goto(`http://127.0.0.1:${port}/?explore`);
-    const session = await page.createCDPSession();
+    const session = firefox ? null : await page.createCDPSession();
     // Everything the page was handed has been taken, and the picture it made
     // is drawn while the program waits again.
     const settled = (what, before) => until(page, what, (before) => {
@@ -277,25 +278,28 @@ async function explore(browser, port, errors) {
     const touch = (type, points) => session.send('Input.dispatchTouchEvent', {
         type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
     });
-    before = await presented();
-    p = at(300, 100);
-    q = at(310, 100);
-    await touch('touchStart', [[p.x, p.y]]);
-    await touch('touchMove', [[q.x, q.y]]);
-    await touch('touchEnd', []);
-    await settled('a finger\'s drag shows its picture', before);
-    await same('a drag of a finger', 'Right');
+    // Fingers: chromium's part (Firefox has no touches headless).
+    if (!firefox) {
+        before = await presented();
+        p = at(300, 100);
+        q = at(310, 100);
+        await touch('touchStart', [[p.x, p.y]]);
+        await touch('touchMove', [[q.x, q.y]]);
+        await touch('touchEnd', []);
+        await settled('a finger\'s drag shows its picture', before);
+        await same('a drag of a finger', 'Right');
 
-    // Two fingers a hundred pixels apart spread to 116: one step nearer.
-    before = await presented();
-    const c = at(320, 175);
-    await touch('touchStart', [[c.x - 50, c.y], [c.x + 50, c.y]]);
-    await touch('touchMove', [[c.x - 54, c.y], [c.x + 54, c.y]]);
-    await touch('touchMove', [[c.x - 58, c.y], [c.x + 58, c.y]]);
-    await touch('touchEnd', []);
-    await settled('a pinch shows its picture', before);
-    await screenshot(page, 'explore-pinched');
-    await same('a pinch', 'PgUp');
+        // Two fingers a hundred pixels apart spread to 116: one step nearer.
+        before = await presented();
+        const c = at(320, 175);
+        await touch('touchStart', [[c.x - 50, c.y], [c.x + 50, c.y]]);
+        await touch('touchMove', [[c.x - 54, c.y], [c.x + 54, c.y]]);
+        await touch('touchMove', [[c.x - 58, c.y], [c.x + 58, c.y]]);
+        await touch('touchEnd', []);
+        await settled('a pinch shows its picture', before);
+        await screenshot(page, 'explore-pinched');
+        await same('a pinch', 'PgUp');
+    }
 
     for (const [key, name] of [['Tab', 'Tab'], ['ArrowUp', 'Up'], ['PageDown', 'PgDn']]) {
         before = await presented();
@@ -309,9 +313,13 @@ async function explore(browser, port, errors) {
     // A tap picks the point nearest to it.
     before = await presented();
     p = at(320, 175);
-    await touch('touchStart', [[p.x, p.y]]);
-    await touch('touchEnd', []);
-    await settled('a tap shows its picture', before);
+    if (firefox) {
+        await page.mouse.click(p.x, p.y);
+    } else {
+        await touch('touchStart', [[p.x, p.y]]);
+        await touch('touchEnd', []);
+    }
+    await settled('a tap (in Firefox a click) shows its picture', before);
     const tapped = await shown(page);
     check(tapped.rgba !== keyed.rgba.toString('base64'), 'a tap picks a point: the picture changed');
     await screenshot(page, 'explore-tapped');
@@ -584,8 +592,9 @@ const { server, port } = await serve();
 const downloads = fs.mkdtempSync(path.join(args.out, 'downloads-'));
 
 // Firefox is driven through WebDriver BiDi, which has no touches in its
-// headless mode and no say over downloads: there the show is played by keys
-// and clicks, and explore mode and Print Screen's file are chromium's part.
+// headless mode and no say over downloads: there the show and explore mode
+// are played by keys, the mouse and the wheel, and the fingers, the phone
+// and Print Screen's file are chromium's part.
 const firefox = args.browser === 'firefox';
 let browser;
 try {
@@ -785,10 +794,9 @@ try {
               (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : ''));
     });
 
-    if (!firefox) {
-        await explore(browser, port, errors);
+    await explore(browser, port, errors);
+    if (!firefox)
         await phone(browser, port, errors);
-    }
     await offline(browser, errors);
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
