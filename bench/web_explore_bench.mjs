@@ -57,6 +57,8 @@ const browser = await puppeteer.launch({
 });
 try {
     const page = await browser.newPage();
+    // The counts of pictures and waits, which the served page does not keep.
+    await page.evaluateOnNewDocument(fs.readFileSync(new URL('../tests/web/watch.js', import.meta.url), 'utf8'));
     await page.evaluateOnNewDocument(() => {
         const note = () => { window.__input = performance.now(); };
         for (const kind of ['keydown', 'pointermove', 'wheel'])

@@ -9,7 +9,7 @@ build=(g++ cmake make pkg-config zlib1g-dev libpng-dev libncurses-dev libsdl2-de
 tests=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev xvfb xauth xdotool imagemagick openbox tmux gifsicle groff-base
        time x11-apps bc procps libxtst-dev  # time .. procps for bench/window_bench.sh, libxtst-dev for bench/explore_latency
        xterm kitty libgl1-mesa-dri          # terminals that draw pixels (kitty with Mesa's software GL)
-       emscripten nodejs chromium python3 curl  # the page, its tests under Node.js and in a browser
+       emscripten nodejs chromium firefox-esr python3 curl  # the page, its tests under Node.js and in browsers
        optipng ffmpeg)                      # bench/frames.sh's sizes; --frames' list as ffmpeg reads it
 # The page alone: Emscripten, the font and its tool, and a server.
 web=(g++ cmake make zlib1g-dev console-setup-linux emscripten nodejs python3)

@@ -1,5 +1,5 @@
-// The page as a person uses it, in Debian's chromium (headless), served as a
-// static folder on 127.0.0.1 by the server of ./run-web (scripts/serve.py), compressed:
+// The page as a person uses it, in Debian's chromium or firefox-esr
+// (headless), served as a static folder on 127.0.0.1 by the server of ./run-web (scripts/serve.py), compressed:
 //  - at each of the six waits for a key (the title page, the end of each
 //    scene, the farewell) the canvas holds exactly the picture the native
 //    program shows there, and as many pictures came before it as natively;
@@ -124,6 +124,12 @@ const shown = (page) =>
         return { width: c.width, height: c.height, rgba: btoa(s) };
     });
 
+const shownPicture = async (page) => {
+    const got = await shown(page);
+    got.rgba = Buffer.from(got.rgba, 'base64');
+    return got;
+};
+
 // Bytes that differ between two pictures; -1 for another size.
 function differ(a, b) {
     if (a.width !== b.width || a.height !== b.height)
@@ -146,6 +152,18 @@ async function samePicture(page, name, what) {
         d = 0;
     return check(d === 0, `${what}: the canvas equals the native picture, ${got.width} × ${got.height}` +
                  (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ` (natively ${want.width} × ${want.height})` : ''));
+}
+
+// The canvas is an image whose label says what it shows, and the same words
+// are announced politely.
+async function said(page, what, pattern) {
+    const s = await page.evaluate(() => {
+        const c = document.getElementById('screen'), live = document.querySelector('[aria-live]');
+        return { role: c.getAttribute('role'), label: c.getAttribute('aria-label'),
+                 live: live && live.getAttribute('aria-live'), text: live && live.textContent };
+    });
+    check(s.role === 'img' && pattern.test(s.label) && s.live === 'polite' && s.text === s.label,
+          `${what}: the canvas is an image labelled "${s.label}", said politely`);
 }
 
 // The page must stay where it is and keep the keys.
@@ -176,12 +194,22 @@ function nativeExplore(script) {
     return frames.filter((f) => f.width === 1280).pop();
 }
 
-async function explore(browser, port, errors) {
+// A page that counts the run's pictures and waits (see watch.js).
+const watch = fs.readFileSync(new URL('./watch.js', import.meta.url), 'utf8');
+async function watchedPage(browser) {
     const page = await browser.newPage();
+    await page.evaluateOnNewDocument(watch);
+    return page;
+}
+
+async function explore(browser, port, errors) {
+    const page = await watchedPage(browser);
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    if (!firefox)
+        await page.setViewport({ width: 1024, height: 768, hasTouch: true });  // a touch screen beside the mouse
     await page.goto(`http://127.0.0.1:${port}/?explore`);
-    const session = await page.createCDPSession();
+    const session = firefox ? null : await page.createCDPSession();
     // Everything the page was handed has been taken, and the picture it made
     // is drawn while the program waits again.
     const settled = (what, before) => until(page, what, (before) => {
@@ -252,25 +280,28 @@ async function explore(browser, port, errors) {
     const touch = (type, points) => session.send('Input.dispatchTouchEvent', {
         type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
     });
-    before = await presented();
-    p = at(300, 100);
-    q = at(310, 100);
-    await touch('touchStart', [[p.x, p.y]]);
-    await touch('touchMove', [[q.x, q.y]]);
-    await touch('touchEnd', []);
-    await settled('a finger\'s drag shows its picture', before);
-    await same('a drag of a finger', 'Right');
+    // Fingers: chromium's part (Firefox has no touches headless).
+    if (!firefox) {
+        before = await presented();
+        p = at(300, 100);
+        q = at(310, 100);
+        await touch('touchStart', [[p.x, p.y]]);
+        await touch('touchMove', [[q.x, q.y]]);
+        await touch('touchEnd', []);
+        await settled('a finger\'s drag shows its picture', before);
+        await same('a drag of a finger', 'Right');
 
-    // Two fingers a hundred pixels apart spread to 116: one step nearer.
-    before = await presented();
-    const c = at(320, 175);
-    await touch('touchStart', [[c.x - 50, c.y], [c.x + 50, c.y]]);
-    await touch('touchMove', [[c.x - 54, c.y], [c.x + 54, c.y]]);
-    await touch('touchMove', [[c.x - 58, c.y], [c.x + 58, c.y]]);
-    await touch('touchEnd', []);
-    await settled('a pinch shows its picture', before);
-    await screenshot(page, 'explore-pinched');
-    await same('a pinch', 'PgUp');
+        // Two fingers a hundred pixels apart spread to 116: one step nearer.
+        before = await presented();
+        const c = at(320, 175);
+        await touch('touchStart', [[c.x - 50, c.y], [c.x + 50, c.y]]);
+        await touch('touchMove', [[c.x - 54, c.y], [c.x + 54, c.y]]);
+        await touch('touchMove', [[c.x - 58, c.y], [c.x + 58, c.y]]);
+        await touch('touchEnd', []);
+        await settled('a pinch shows its picture', before);
+        await screenshot(page, 'explore-pinched');
+        await same('a pinch', 'PgUp');
+    }
 
     for (const [key, name] of [['Tab', 'Tab'], ['ArrowUp', 'Up'], ['PageDown', 'PgDn']]) {
         before = await presented();
@@ -284,54 +315,313 @@ async function explore(browser, port, errors) {
     // A tap picks the point nearest to it.
     before = await presented();
     p = at(320, 175);
-    await touch('touchStart', [[p.x, p.y]]);
-    await touch('touchEnd', []);
-    await settled('a tap shows its picture', before);
+    if (firefox) {
+        await page.mouse.click(p.x, p.y);
+    } else {
+        await touch('touchStart', [[p.x, p.y]]);
+        await touch('touchEnd', []);
+    }
+    await settled('a tap (in Firefox a click) shows its picture', before);
     const tapped = await shown(page);
     check(tapped.rgba !== keyed.rgba.toString('base64'), 'a tap picks a point: the picture changed');
     await screenshot(page, 'explore-tapped');
 
+    // F6 gives the keys back to the page, where Tab is the program's: Esc
+    // then ends nothing until the picture has the focus again.
+    await page.keyboard.press('F6');
+    const away = await page.evaluate(() => document.activeElement.tagName);
+    check(away === 'A' || away === 'BUTTON', `explore mode: F6 moves the focus to the page (${away})`);
+    await page.keyboard.press('Escape');
+    await page.focus('#screen');
     await page.keyboard.press('Escape');
     await until(page, 'Esc ends explore mode, and the page says so', () => Module.canvas.ended &&
                 !document.getElementById('over-explore').hidden && document.getElementById('over').hidden);
+    const escapes = await page.evaluate(() => Module.canvas.keys.filter((k) => k === 'Escape').length);
+    check(escapes === 1, `explore mode: only the Esc pressed on the picture reached the program (${escapes})`);
     await page.close();
+}
+
+// --- a phone -------------------------------------------------------------------
+
+// A phone held upright (390 × 844, touch): the key bar under the picture,
+// its buttons sending what the keyboard's keys send; explore mode driven by
+// it shows what the native program shows after the same keys.
+async function phone(browser, port, errors) {
+    const open = async (url) => {
+        const page = await watchedPage(browser);
+        page.on('pageerror', (e) => errors.push(String(e)));
+        page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+        await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+        await page.goto(url);
+        return page;
+    };
+    const tap = async (page, label) => {
+        const box = await page.evaluate((label) => {
+            const b = [...document.querySelectorAll('#keybar button')]
+                .find((b) => b.getClientRects().length && b.textContent === label);
+            const r = b.getBoundingClientRect();
+            return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+        }, label);
+        await page.touchscreen.tap(box.x, box.y);
+    };
+    const bar = (page) => page.evaluate(() => [...document.querySelectorAll('#keybar button')]
+        .filter((b) => b.getClientRects().length).map((b) => b.textContent));
+    const sent = (page) => page.evaluate(() => Module.canvas.sent.splice(0));
+    const press = async (page, key) => {
+        const [held, name] = key.startsWith('Shift+') ? [true, key.slice(6)] : [false, key];
+        if (held)
+            await page.keyboard.down('Shift');
+        await page.keyboard.press(name);
+        if (held)
+            await page.keyboard.up('Shift');
+    };
+
+    // The show: Next goes on; Print Screen and Pause are the keys'.
+    let page = await open(`http://127.0.0.1:${port}/`);
+    await atWait(page, 1);
+    check(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), 'the phone\'s main pointer is coarse');
+    const shown = await bar(page);
+    check(JSON.stringify(shown) === JSON.stringify(['Next', 'Pause', 'Print Screen', 'Fullscreen']),
+          `the show's key bar: ${shown.join(', ')}`);
+    await screenshot(page, 'phone-title');
+    await sent(page);
+    await tap(page, 'Next');
+    await atWait(page, 2);
+    await page.focus('#screen');
+    await press(page, ' ');
+    await atWait(page, 3);
+    await tap(page, 'Print Screen');
+    await press(page, 'PrintScreen');
+    for (const pause of [() => tap(page, 'Pause'), () => press(page, 'Pause')]) {
+        await pause();
+        await press(page, 'x');  // the key that ends the pause
+    }
+    const got = (await sent(page)).map((e) => JSON.stringify(e));
+    const picture = await (await page.$('#screen')).boundingBox();
+    await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 2);
+    await atWait(page, 4);  // a tap on the picture goes on
+    check(got.length === 8 && got[0] === got[1] && got[2] === got[3] && got[4] === got[6] &&
+          got[2] === '["print_screen","",0]' && got[4] === '["pause","",0]',
+          `the show's bar sends what its keys send: ${got.join(' ')}`);
+    await page.close();
+
+    // Explore mode upright.
+    page = await open(`http://127.0.0.1:${port}/?explore`);
+    const settled = async (what, before) => until(page, what, (before) => {
+        const s = window.Module && Module.canvas;
+        return s && s.presented > before && s.events.length === 0 && s.waiting && s.drawn === s.presented;
+    }, before);
+    await settled('explore mode opens on the phone', 0);
+    await screenshot(page, 'phone-explore');
+    const labels = await bar(page);
+    const keys = {
+        '←': 'ArrowLeft', '→': 'ArrowRight', '↑': 'ArrowUp', '↓': 'ArrowDown', PgUp: 'PageUp', PgDn: 'PageDown',
+        '[': '[', ']': ']', 1: '1', 2: '2', 3: '3', 4: '4', Space: ' ', '<': 'Shift+Comma', '>': 'Shift+Period',
+        Tab: 'Tab', R: 'KeyR', B: 'KeyB', Esc: 'Escape',
+    };
+    check(JSON.stringify(labels) === JSON.stringify([...Object.keys(keys).sort((a, b) =>
+        labels.indexOf(a) - labels.indexOf(b)), 'Fullscreen']) && labels.length === Object.keys(keys).length + 1,
+          `explore mode's key bar: ${labels.join(' ')}`);
+    const steps = [];
+    for (const [label, step] of [['←', 'Left'], ['PgUp', 'PgUp'], ['2', '2'], ['Tab', 'Tab']]) {
+        const before = await page.evaluate(() => Module.canvas.presented);
+        await tap(page, label);
+        await settled(`the bar's ${label} shows its picture`, before);
+        steps.push(step);
+    }
+    const got2 = await shownPicture(page);
+    const want = nativeExplore(steps.map((k) => '0:' + k).join(','));
+    const d = differ(got2, want);
+    check(d === 0, `explore mode upright, by the bar: the canvas equals the native picture after "${steps.join(' ')}"` +
+          (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ' (another size)' : ''));
+    await screenshot(page, 'phone-explore-stepped');
+    // Every button against its key, Esc last.
+    await sent(page);
+    const unlike = [];
+    for (const [label, key] of Object.entries(keys).filter(([l]) => l !== 'Esc').concat([['Esc', 'Escape']])) {
+        await tap(page, label);
+        if (label === 'Esc') {
+            await until(page, 'the bar\'s Esc ends explore mode', () => Module.canvas.ended);
+            break;
+        }
+        await page.focus('#screen');
+        await press(page, key);
+        const [a, b] = (await sent(page)).map((e) => JSON.stringify(e));
+        if (a !== b)
+            unlike.push(`${label}: ${a} but ${key} ${b}`);
+    }
+    check(unlike.length === 0, `each button of explore mode's bar sends what its key sends${unlike.length ? ': ' +
+          unlike.join('; ') : ''}`);
+    await page.close();
+}
+
+// --- offline -----------------------------------------------------------------
+
+// After one visit the page plays with the network gone: its server stopped
+// (and, in chromium, the browser set offline as well). Before that, a new
+// build on the server (another name for the kept files, and a page that
+// says so) replaces the old files at the next visit.
+async function offline(browser, errors) {
+    const folder = fs.mkdtempSync(path.join(args.out, 'served-'));
+    for (const name of fs.readdirSync(args.page))
+        fs.copyFileSync(path.join(args.page, name), path.join(folder, name));
+    const { server, port } = await serve(folder);
+    const page = await watchedPage(browser);
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    const keptAs = (name) => until(page, `the service worker keeps the page's files as ${name}`, async (name) => {
+        if (!navigator.serviceWorker.controller)
+            return false;
+        const names = await caches.keys();
+        return names.length === 1 && names[0] === name && (await (await caches.open(name)).keys()).length >= 5;
+    }, name);
+    await page.goto(`http://127.0.0.1:${port}/`);
+    const worker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
+    const first = /'(vantrel-[0-9a-f]+)'/.exec(worker)[1];
+    let kept = await keptAs(first);
+    await atWait(page, 1);
+
+    const next = first + 'ff';
+    fs.writeFileSync(path.join(folder, 'sw.js'), worker.replace(first, next));
+    const index = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
+    fs.writeFileSync(path.join(folder, 'index.html'), index.replace('<head>', '<head>\n<meta name="build" content="next">'));
+    // Newer by the server's clock, which counts whole seconds: the first
+    // build may have been fetched in the same second.
+    const later = Date.now() / 1000 + 10;
+    for (const name of ['sw.js', 'index.html'])
+        fs.utimesSync(path.join(folder, name), later, later);
+    await page.reload();
+    kept = kept && await keptAs(next);
+    await page.reload();
+    await atWait(page, 1);
+    check(await page.evaluate(() => !!document.querySelector('meta[name="build"]')),
+          'the new build\'s page is the one shown at the visit after it came');
+
+    server.kill();
+    await new Promise((resolve) => server.exitCode !== null ? resolve() : server.on('exit', resolve));
+    if (!firefox)
+        await page.setOfflineMode(true);
+    if (kept) {
+        await page.reload();
+        if (await atWait(page, 1)) {
+            await samePicture(page, 'wait-1', 'offline, the title page');
+            await page.keyboard.press(' ');
+            await atWait(page, 2);
+            await samePicture(page, 'wait-2', 'offline, the end of the first scene');
+        }
+    }
+    await page.close();
+}
+
+// --- the keys and the focus ---------------------------------------------------
+
+// At a wait for a key: Tab moves the focus from the picture to the links and
+// the Fullscreen button and back; a key pressed there, or the browser's own
+// keys on the picture, are not the program's and are not prevented (the
+// check that the program never got them comes after the next key it does).
+async function focusLeaves(page) {
+    const focused = () => page.evaluate(() => document.activeElement && (document.activeElement.id ||
+                                                                       document.activeElement.tagName));
+    await page.evaluate(() => {
+        window.__prevented = [];
+        window.addEventListener('keydown', (e) => window.__prevented.push([e.key, e.defaultPrevented]));
+    });
+    const order = [];
+    for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab']) {
+        if (key === 'Shift+Tab') {
+            await page.keyboard.down('Shift');
+            await page.keyboard.press('Tab');
+            await page.keyboard.up('Shift');
+        } else {
+            await page.keyboard.press(key);
+        }
+        order.push(await focused());
+    }
+    check(JSON.stringify(order) === JSON.stringify(['explore', 'fullscreen', 'explore', 'screen']),
+          `Tab moves the focus to the link, the Fullscreen button and back (${order.join(', ')})`);
+    await page.keyboard.press('F6');
+    check(await focused() === 'explore', 'F6 moves the focus from the picture to the page');
+    for (const key of ['x', ' ', 'Escape'])
+        await page.keyboard.press(key);  // the page's keys now
+    await page.focus('#screen');
+    for (const key of ['Minus', 'Equal']) {  // zoomed out and back, if the browser does
+        await page.keyboard.down('Control');
+        await page.keyboard.press(key);
+        await page.keyboard.up('Control');
+    }
+    await page.keyboard.press('F12');
+    const prevented = await page.evaluate(() => window.__prevented.filter(([key, p]) => p && key !== 'F6'));
+    check(prevented.length === 0, `Tab, the keys away from the picture, Ctrl+minus, Ctrl+plus and F12 are the browser's: ` +
+          `none prevented (${JSON.stringify(prevented)})`);
+    check(await page.evaluate(() => Module.canvas.waits === 1 && Module.canvas.waiting && !Module.canvas.events.length),
+          'the program is still at the title page');
 }
 
 // --- the page's size --------------------------------------------------------
 
-let packed = 0;
-for (const name of fs.readdirSync(args.page))
-    packed += zlib.gzipSync(fs.readFileSync(path.join(args.page, name)), { level: 9 }).length;
+// Everything the page loads, its service worker and manifest among it, and
+// apart from that its icons.
+let packed = 0, icons = 0;
+for (const name of fs.readdirSync(args.page)) {
+    const size = zlib.gzipSync(fs.readFileSync(path.join(args.page, name)), { level: 9 }).length;
+    if (/^icon-.*\.png$/.test(name))
+        icons += size;
+    else
+        packed += size;
+}
 check(packed <= 150000, `the whole page is ${packed} bytes with gzip, at most 150000`);
+check(icons <= 10000, `its icons are ${icons} bytes with gzip, at most 10000`);
 
 // --- the server and the browser ------------------------------------------
 
-// Served as ./run-web serves it: compressed, as a web host does.
-const serve = new URL('../../scripts/serve.py', import.meta.url).pathname;
-const server = spawn('python3', ['-u', serve, args.page, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-const port = await new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (d) => {
-        text += d;
-        const m = /127\.0\.0\.1:(\d+)\//.exec(text);
-        if (m)
-            resolve(Number(m[1]));
+// A folder (the page's) served on a port of its own, as ./run-web serves
+// it: compressed, as a web host does.
+const serve_py = new URL('../../scripts/serve.py', import.meta.url).pathname;
+async function serve(folder = args.page) {
+    const server = spawn('python3', ['-u', serve_py, folder, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const port = await new Promise((resolve, reject) => {
+        let text = '';
+        server.stdout.on('data', (d) => {
+            text += d;
+            const m = /127\.0\.0\.1:(\d+)\//.exec(text);
+            if (m)
+                resolve(Number(m[1]));
+        });
+        server.on('exit', (status) => reject(new Error(`the server ended with ${status}`)));
     });
-    server.on('exit', (status) => reject(new Error(`the server ended with ${status}`)));
-});
+    return { server, port };
+}
+const { server, port } = await serve();
 const downloads = fs.mkdtempSync(path.join(args.out, 'downloads-'));
 
-const browser = await puppeteer.launch({
-    executablePath: args.chromium,
-    headless: true,
-    args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],
-    defaultViewport: { width: 1024, height: 768, hasTouch: true },
-});
+// Firefox is driven through WebDriver BiDi, which has no touches in its
+// headless mode and no say over downloads: there the show and explore mode
+// are played by keys, the mouse and the wheel, and the fingers, the phone
+// and Print Screen's file are chromium's part.
+const firefox = args.browser === 'firefox';
+let browser;
+try {
+    browser = await puppeteer.launch(firefox ? {
+        browser: 'firefox', executablePath: args.executable, headless: true,
+        defaultViewport: { width: 1024, height: 768 },
+    } : {
+        executablePath: args.executable,
+        headless: true,
+        args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],
+        defaultViewport: { width: 1024, height: 768 },
+    });
+} catch (e) {
+    console.log(`SKIP: ${args.browser} does not start: ${e.message}`);
+    server.kill();
+    process.exit(77);
+}
 let status = 1;
 try {
-    const page = await browser.newPage();
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const page = await watchedPage(browser);
+    if (!firefox) {
+        const session = await page.createCDPSession();
+        await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    }
 
     const lines = [], errors = [];
     page.on('console', (m) => {
@@ -369,6 +659,7 @@ try {
     if (!(await atWait(page, 1)))
         throw new Error('the page never waited for a key');
     await samePicture(page, 'wait-1', 'the title page');
+    await said(page, 'at the title page', /^The title page/);
     await countSince('the title page', 1);
     await screenshot(page, 'wait-1');
     await page.click('#fullscreen');
@@ -391,18 +682,24 @@ try {
     check(await page.evaluate(() => Module.canvas.waits === 1 && Module.canvas.waiting),
           'Alt+Enter does not reach the program');
     await steady(page, 'the title page');
-    await page.keyboard.press('Space');
+    await focusLeaves(page);
+    await page.keyboard.press(' ');
 
-    // 2: the spiralling pyramid's end. Print Screen, then a tap goes on.
+    // 2: the spiralling pyramid's end. Print Screen, then a click goes on.
     await atWait(page, 2);
+    const sent = await page.evaluate(() => Module.canvas.keys);
+    check(JSON.stringify(sent) === '[" "]', `of the keys pressed away from the picture none reached the program ` +
+          `(it had ${JSON.stringify(sent)})`);
     await samePicture(page, 'wait-2', 'the end of the first scene');
+    await said(page, 'at the end of the first scene', /^Scene 1 of 4: a wireframe pyramid .*It has ended/);
     await countSince('the first scene', 2);
     await screenshot(page, 'wait-2');
-    await page.keyboard.press('PrintScreen');
+    if (!firefox)
+        await page.keyboard.press('PrintScreen');  // a key that WebDriver BiDi cannot press
     const shot = path.join(downloads, 'vantrel-001.png');
-    for (let i = 0; i < 500 && !fs.existsSync(shot); i++)
+    for (let i = 0; i < 500 && !firefox && !fs.existsSync(shot); i++)
         await new Promise((r) => setTimeout(r, 20));
-    if (check(fs.existsSync(shot), 'Print Screen downloads vantrel-001.png')) {
+    if (!firefox && check(fs.existsSync(shot), 'Print Screen downloads vantrel-001.png')) {
         const png = readPng(shot), want = readPng(path.join(args.native, 'wait-2-4x3', 'vantrel-001.png'));
         check(differ(png, want) === 0,
               `it is the native program's Print Screen picture, ${png.width} × ${png.height} (4:3)`);
@@ -411,7 +708,7 @@ try {
           'Print Screen does not reach the program');
     await steady(page, 'the first scene');
     const box = await (await page.$('#screen')).boundingBox();
-    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);  // a tap: on the phone below
 
     // 3: the circling pyramid, frozen by Pause a second in: nothing moves
     // for a second, and the key that ends the pause is the PC's, not the
@@ -457,6 +754,7 @@ try {
     await until(page, 'the program ends, the farewell on the canvas', () => Module.canvas.ended &&
                 Module.canvas.drawn === Module.canvas.presented && !document.getElementById('over').hidden);
     await samePicture(page, 'end', 'the farewell');
+    await said(page, 'at the farewell', /^The farewell/);
     await countSince('the farewell', 6);
     await screenshot(page, 'end');
     await steady(page, 'the farewell');
@@ -465,11 +763,10 @@ try {
     // takes them: names as the key table knows them, and the modifiers.
     await page.evaluate(() => { Module.canvas.events.length = 0; });
     const presses = [
-        [['Shift', 'KeyA'], [1, 'a', 1]], [['Control', 'KeyC'], [1, 'c', 2]], [['Shift', 'Digit1'], [1, '!', 1]],
-        [['ArrowUp'], [1, 'ArrowUp', 0]], [['F5'], [1, 'F5', 0]], [['Escape'], [1, 'Escape', 0]],
-        [['Tab'], [1, 'Tab', 0]], [['NumpadEnter'], [1, 'NumpadEnter', 0]], [['Space'], [1, ' ', 0]],
-        [['Pause'], [2, '', 0]],
-    ];
+        [['Shift', 'KeyA'], [1, 'a', 1]], [['Alt', 'KeyC'], [1, 'c', 4]], [['Shift', 'Digit1'], [1, '!', 1]],
+        [['ArrowUp'], [1, 'ArrowUp', 0]], [['F4'], [1, 'F4', 0]], [['Escape'], [1, 'Escape', 0]],
+        [['NumpadEnter'], [1, 'NumpadEnter', 0]], [[' '], [1, ' ', 0]], [['Pause'], [2, '', 0]],
+    ].filter(([keys]) => !firefox || keys[0] !== 'NumpadEnter');
     for (const [keys] of presses) {
         for (const k of keys)
             await page.keyboard.down(k);
@@ -501,6 +798,9 @@ try {
     });
 
     await explore(browser, port, errors);
+    if (!firefox)
+        await phone(browser, port, errors);
+    await offline(browser, errors);
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
     check(title.every((l) => lines.includes(l)) && lines.includes('Thanks'),

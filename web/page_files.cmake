@@ -1,0 +1,27 @@
+# Writes the page's service worker and manifest into PAGE_DIR (cmake -P):
+# the name its files are kept under is made from their contents, so that it
+# changes with each build. ICONS: the icon files in PAGE_DIR, if any, as
+# NAME:SIZE separated by commas (icon-192.png:192x192,icon-512.png:512x512).
+file(READ "${PAGE_DIR}/index.html" index)
+file(READ "${SOURCE_DIR}/web/sw.js" worker)
+file(SHA256 "${PAGE_DIR}/vantrel.js" js)
+file(SHA256 "${PAGE_DIR}/vantrel.wasm" wasm)
+string(REPLACE "," ";" ICONS "${ICONS}")
+set(icon_entries "")
+set(icon_files "")
+foreach(icon IN LISTS ICONS)
+  string(REPLACE ":" ";" parts "${icon}")
+  list(GET parts 0 file)
+  list(GET parts 1 size)
+  file(SHA256 "${PAGE_DIR}/${file}" sum)
+  string(APPEND js "${sum}")
+  list(APPEND icon_entries "{\"src\": \"${file}\", \"sizes\": \"${size}\", \"type\": \"image/png\"}")
+  list(APPEND icon_files "'${file}'")
+endforeach()
+list(JOIN icon_entries ", " VANTREL_ICONS)
+list(JOIN icon_files ", " VANTREL_ICON_FILES)
+configure_file("${SOURCE_DIR}/web/manifest.webmanifest" "${PAGE_DIR}/manifest.webmanifest" @ONLY)
+file(READ "${PAGE_DIR}/manifest.webmanifest" manifest)
+string(SHA256 build "${index}${js}${wasm}${manifest}${worker}")
+string(SUBSTRING "${build}" 0 16 VANTREL_BUILD)
+configure_file("${SOURCE_DIR}/web/sw.js" "${PAGE_DIR}/sw.js" @ONLY)
