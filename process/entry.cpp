@@ -266,7 +266,7 @@ int run(int argc, char** argv)
     bool farewell = false;  // the show came to its end, on its farewell
     try {
         if (o.explore) {
-            explore::main();
+            explore::main(o.explore_state, [](const std::string& state) { say(stderr, state); });
         } else {
             app::main();
             farewell = true;

@@ -27,6 +27,7 @@ struct Options {
     std::optional<std::vector<ScriptedKey>> script;
     std::string trace_points;          // empty: none
     bool explore = false;              // explore mode instead of the show
+    std::string explore_state;         // where explore mode opens; empty: its first view
     DisplaySettings settings;
     bool help = false;
     bool version = false;
@@ -42,6 +43,7 @@ struct OptionSpec {
     // will not do. Null for a display's option, which chooses `display`.
     std::string (*take)(Options& options, std::string_view value) = nullptr;
     const Display* display = nullptr;
+    bool optional_value = false;  // given as --name=VALUE, or not at all
 };
 // The displays' options first, in the order of their table, then the others.
 std::vector<OptionSpec> option_table();
@@ -58,6 +60,9 @@ inline constexpr std::string_view version_text = "vantrel 1.0";
 // The words --help and the manual page share.
 inline constexpr std::string_view summary_text =
     "The Vantrel show: perspective drawing in four scenes, as a PC with a VGA display showed it.";
+
+// "--name VALUE", "--name[=VALUE]" or "--name", as --help and the manual page write it.
+std::string option_synopsis(const OptionSpec& o);
 
 struct KeyHelp {
     std::string_view keys;

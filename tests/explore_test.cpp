@@ -329,7 +329,7 @@ TEST(Explore, ThePanelShowsWhatThePipelineStores)
         const char* flag;          // what the panel must say of it
     } table[] = {
         // The spiral's first frame: the eye inside the pyramid, a corner behind it.
-        {"a corner behind the eye", {"1", "Tab"}, 1, 2, 3, 50, {20, 0, 25}, "behind the eye: ze < 0"},
+        {"a corner behind the eye", {"1", "Tab"}, 1, 2, 3, 50, {20, 0, 25}, "behind the eye (ze < 0): its ray crosses the eye"},
         // The lattice at i = 33: a point so near the eye's plane that it wraps.
         {"a lattice point beyond 16 bits", lattice_33, 3, 33, 33, 50, {NAN, 0, 0}, "beyond 16 bits"},
         // show_1's start moved by the keys: three Tabs pick its third vertex,
