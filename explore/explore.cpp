@@ -89,8 +89,11 @@ void turn(double by_theta, double by_phi)
     leave_path();
 }
 
+// As a person writes it: whole numbers in full (100000, not 1e+05).
 std::string shown(float v)
 {
+    if (v == std::trunc(v) && std::fabs(v) < 1e9f)
+        return std::to_string(int64_t(v));
     char s[decimal::most_chars];
     return std::string(s, decimal::shortest(s, v));
 }
@@ -269,7 +272,7 @@ bool key(int k, Redraw& redraw)
             break;
         case 59:  // F1
             st.help = true;
-            break;
+            return true;
         default:
             return true;
         }
@@ -290,24 +293,25 @@ bool key(int k, Redraw& redraw)
     case '+':
         come_nearer(1);
         break;
+    // These change the panel only.
     case '=':
         st.prompting = true;
         st.typed.clear();
-        break;
+        return true;
     case '\r':
         if (st.picked < 0)
             st.said = "Enter steps a picked point through the pipeline: pick one first (Tab, or a click)";
         else
             st.stage = (st.stage + 1) % 4;
-        break;
+        return true;
     case '?':
         st.help = true;
-        break;
+        return true;
     case 'p':
     case 'P':
         if (print)
             print(state_text(st));
-        break;
+        return true;
     case '-':
     case '_':
         come_nearer(-1);

@@ -327,7 +327,8 @@ void draw_point(const State& s, const Object& o)
         const float coefficient[3][3] = {{v11, v12, v13}, {v21, v22, v23}, {0, v32, v33}};
         for (int r = 0; r < 3; ++r) {
             text(col0, 15 + r, world[r].first, label);
-            text(col0 + 3, 15 + r, num(world[r].second) + " *", value);
+            text(col0 + 2, 15 + r, num(world[r].second), value);
+            text(col1 - 2, 15 + r, "*", label);
             for (int c = 0; c < 3; ++c)
                 if (r < 2 || c > 0)
                     text(col1 + 15 * c, 15 + r, num(coefficient[r][c]), title);
@@ -343,13 +344,14 @@ void draw_point(const State& s, const Object& o)
         return;
     }
     if (s.stage == 2) {
-        text(0, 14, "X = d*xe/ze + c1, Y = d*ye/ze + c2: in double, to float", dim);
+        text(0, 14, "in double, to float: X = d*xe/ze + c1, Y = d*ye/ze + c2", dim);
         field(0, 15, "xe", num(t.xe));
         field(20, 15, "ye", num(t.ye));
         field(40, 15, "ze", num(t.ze));
-        text(0, 16, "X = " + num(d).substr(1) + " *" + num(t.xe) + " /" + num(t.ze) + " +" + num(c1), value);
+        auto bare = [](float v) { return num(v).substr(v < 0 ? 0 : 1); };
+        text(0, 16, "X = " + bare(d) + " * " + bare(t.xe) + " / " + bare(t.ze) + " + " + bare(c1), value);
         text(0, 17, "  =" + num(t.X), title);
-        text(0, 18, "Y = " + num(d).substr(1) + " *" + num(t.ye) + " /" + num(t.ze) + " +" + num(c2), value);
+        text(0, 18, "Y = " + bare(d) + " * " + bare(t.ye) + " / " + bare(t.ze) + " + " + bare(c2), value);
         text(0, 19, "  =" + num(t.Y), title);
         if (t.behind) {
             text(0, 20, "ze < 0 turns the signs of xe/ze and ye/ze: the point", alarm);

@@ -15,8 +15,11 @@ namespace {
 constexpr double nearer_by = 1.1;  // a key or a wheel step
 constexpr double wider_by = 1.25;  // a step of the screen distance
 
+// As a person writes it: whole numbers in full (100000, not 1e+05).
 std::string shown(float v)
 {
+    if (v == std::trunc(v) && std::fabs(v) < 1e9f)
+        return std::to_string(int64_t(v));
     char s[decimal::most_chars];
     return std::string(s, decimal::shortest(s, v));
 }
@@ -107,6 +110,8 @@ std::string state_text(const State& s)
         t += ",k" + std::to_string(s.picked + 1);
     if (s.behind_colour != 12)
         t += ",b" + std::to_string(s.behind_colour);
+    if (s.picked >= 0 && s.stage != 0)
+        t += ",s" + std::to_string(s.stage);
     return t;
 }
 
@@ -123,8 +128,8 @@ std::string read_state(std::string_view text, State& s)
         if (comma == std::string_view::npos)
             comma = text.size();
         const std::string_view f = text.substr(at, comma - at);
-        if (f.empty() || f[0] < 'a' || f[0] > 'z' || std::string_view("ofrntpdwkb").find(f[0]) == std::string_view::npos)
-            return whole + ": '" + std::string(f) + "' is not one of its fields (o f r n t p d w k b and a value)";
+        if (f.empty() || f[0] < 'a' || f[0] > 'z' || std::string_view("ofrntpdwkbs").find(f[0]) == std::string_view::npos)
+            return whole + ": '" + std::string(f) + "' is not one of its fields (o f r n t p d w k b s and a value)";
         const int letter = f[0] - 'a';
         if (seen[letter])
             return whole + ": '" + std::string(1, f[0]) + "' is given twice";
@@ -147,7 +152,7 @@ std::string read_state(std::string_view text, State& s)
     auto real = [&](char c, std::string (*check)(float), float& out) -> std::string {
         float v = 0;
         if (!read_float(value(c), v))
-            return bad(c, "not a number");
+            return bad(c, "not a number a float holds");
         if (std::string why = check(v); !why.empty())
             return bad(c, why);
         out = v;
@@ -205,6 +210,12 @@ std::string read_state(std::string_view text, State& s)
     }
     n.playing = false;
     n.stage = 0;
+    if (has('s')) {
+        if (!has('k'))
+            return whole + ": a stage (s) belongs to a picked point (k)";
+        if (!(why = whole_number('s', 0, 3, "the stage", n.stage)).empty())
+            return why;
+    }
     s = n;
     return "";
 }
@@ -240,7 +251,7 @@ std::string take_typed(std::string_view line, State& s)
     }
     float v = 0;
     if (!read_float(words[1], v))
-        return "'" + text.substr(0, 20) + "' is not a number";
+        return "'" + text.substr(0, 20) + "' is not a number a float holds";
     const std::string why = name == "rho" ? check_rho(v) : name == "theta" ? check_theta(v)
                             : name == "phi" ? check_phi(v) : check_d(v);
     if (!why.empty())

@@ -266,7 +266,11 @@ int run(int argc, char** argv)
     bool farewell = false;  // the show came to its end, on its farewell
     try {
         if (o.explore) {
-            explore::main(o.explore_state, [](const std::string& state) { say(stderr, state); });
+            // As a command line, to be pasted back.
+            explore::main(o.explore_state, [](const std::string& state) {
+                std::fprintf(stderr, "vantrel --explore=%s\n", state.c_str());
+                std::fflush(stderr);
+            });
         } else {
             app::main();
             farewell = true;

@@ -105,7 +105,7 @@ TEST(Options, BadInputIsNamed)
         {{"--tty-graphics"}, "option '--tty-graphics' needs a value"},
         {{"--trace-points"}, "option '--trace-points' needs a value"},
         {{"--explore=1"}, "option '--explore': explore state '1': '1' is not one of its fields (o f r n t p d w k b "
-                          "and a value)"},
+                          "s and a value)"},
         {{"--explore=o5,f1"}, "option '--explore': explore state 'o5,f1': o5: the object takes 1 to 4"},
         {{"--explore", "o1,f1"}, "unexpected operand 'o1,f1': vantrel takes options only"},
         {{"--h"}, "option '--h' is ambiguous: '--headless', '--help'"},
