@@ -370,11 +370,10 @@ void draw_point(const State& s, const Object& o)
                 continue;
             }
             const auto w = int64_t(whole);
-            line += " =" + num(int(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX)));
+            line += " = " + std::to_string(w);
             if (w < -32768 || w > 32767) {
-                line += std::abs(w) > INT32_MAX ? "..." : "";
                 text(0, r++, line, value);
-                text(0, r++, "  beyond 16 bits: it wraps around to" + num(int(px)), alarm);
+                text(0, r++, "  beyond 16 bits: it wraps around to " + std::to_string(px), alarm);
             } else {
                 text(0, r++, line, value);
             }

@@ -537,7 +537,7 @@ TEST(Explore, EachStageOfAPointsWayShowsTheNumbersOfThePointsTrace)
         {"a vertex in front of the eye", "o2,f1,k3", {}, false, false},
         {"a vertex behind it", "o1,f1,k1", {}, true, false},
         // The lattice at i = 33: Tab picks first a point whose position wraps.
-        {"a point beyond 16 bits", "o4,f34", {"Tab"}, false, true},
+        {"a point beyond 16 bits, just behind the eye", "o4,f34", {"Tab"}, true, true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
