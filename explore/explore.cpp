@@ -9,7 +9,6 @@
 #include <limits>
 #include <vector>
 
-#include "decimal/shortest.h"
 #include "explore/state.h"
 #include "pc/console.h"
 #include "pc/graphics.h"
@@ -62,7 +61,7 @@ void start(int n)
     st.picked = -1;
     st.stage = 0;
     st.playing = false;
-    st.start_d = 50;
+    st.start_d = opened_d;
     st.wider = 0;
     set_d();
     to_frame(0);
@@ -89,14 +88,7 @@ void turn(double by_theta, double by_phi)
     leave_path();
 }
 
-// As a person writes it: whole numbers in full (100000, not 1e+05).
-std::string shown(float v)
-{
-    if (v == std::trunc(v) && std::fabs(v) < 1e9f)
-        return std::to_string(int64_t(v));
-    char s[decimal::most_chars];
-    return std::string(s, decimal::shortest(s, v));
-}
+std::string shown(float v) { return plain(v); }
 
 void come_nearer(int steps)
 {

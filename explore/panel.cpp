@@ -1,6 +1,7 @@
 // The panel beside the picture: every number of the pipeline, the picked
 // point's way through it, and a plan of the scene seen from above.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -148,16 +149,8 @@ void draw_plan(const State& s)
         plan_line(plan.x(hi), plan.y(hi), plan.x(lo), plan.y(hi), label);
         plan_line(plan.x(lo), plan.y(hi), plan.x(lo), plan.y(lo), label);
     }
-    // What the screen takes in: the rays from the eye through its four
-    // corners, each the eye's axes (the columns of the viewing coefficients)
-    // weighed by where the corner's pixel lies at the screen distance.
-    const double axes[3][3] = {{v11, v21, 0}, {v12, v22, v32}, {v13, v23, v33}};
-    for (const auto& [cx, cy] : {std::pair{0.0, 0.0}, {640.0, 0.0}, {640.0, 350.0}, {0.0, 350.0}}) {
-        const double e[3] = {(cx - c1) / d, (cy - c2) / d, 1};
-        double w[3] = {};
-        for (int k = 0; k < 3; ++k)
-            for (int a = 0; a < 3; ++a)
-                w[k] += e[a] * axes[a][k];
+    // What the screen takes in: the rays from the eye through its four corners.
+    for (const auto& w : corner_rays()) {
         const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
         if (len > 1e-9 && std::isfinite(len)) {
             const double far = 4 * reach / len;
@@ -239,6 +232,22 @@ void draw_eye_view(const State& s)
 }
 
 }  // namespace
+
+std::array<std::array<double, 3>, 4> corner_rays()
+{
+    // Each the eye's axes in the world (the columns of the viewing
+    // coefficients) weighed by where the corner lies at the screen distance.
+    const double axes[3][3] = {{v11, v21, 0}, {v12, v22, v32}, {v13, v23, v33}};
+    std::array<std::array<double, 3>, 4> rays{};
+    const double corners[4][2] = {{0, 0}, {640, 0}, {640, 350}, {0, 350}};
+    for (int c = 0; c < 4; ++c) {
+        const double e[3] = {(corners[c][0] - c1) / d, (corners[c][1] - c2) / d, 1};
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                rays[std::size_t(c)][std::size_t(k)] += e[a] * axes[a][k];
+    }
+    return rays;
+}
 
 double EyeInset::y(double ye) const { return origin_y - ye * scale * tall; }
 
@@ -458,8 +467,11 @@ void draw_panel(const State& s)
     lit(40, 10, "v33", num(v33), eye_colour);
     lit(40, 11, "v43", num(v43), eye_colour);
 
-    if (s.prompting)
-        text(0, 12, "= " + s.typed + "_   (Enter takes it, Esc cancels)", title);
+    if (s.prompting) {
+        text(0, 12, "= " + s.typed + "_", title);
+        text(int(s.typed.size()) + 5, 12, s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said,
+             s.said.empty() ? dim : alarm);
+    }
     else if (!s.said.empty())
         text(0, 12, s.said, alarm);
 

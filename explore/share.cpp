@@ -15,11 +15,11 @@ namespace {
 constexpr double nearer_by = 1.1;  // a key or a wheel step
 constexpr double wider_by = 1.25;  // a step of the screen distance
 
-// As a person writes it: whole numbers in full (100000, not 1e+05).
-std::string shown(float v)
+std::string shown(float v) { return plain(v); }
+
+// The shortest text that reads back as v.
+std::string exact(float v)
 {
-    if (v == std::trunc(v) && std::fabs(v) < 1e9f)
-        return std::to_string(int64_t(v));
     char s[decimal::most_chars];
     return std::string(s, decimal::shortest(s, v));
 }
@@ -51,6 +51,14 @@ std::string check_phi(float v) { return v >= 0 && v <= 180 ? "" : range("phi", 0
 std::string check_d(float v) { return v >= least_d && v <= most_d ? "" : range("d", least_d, most_d); }
 
 }  // namespace
+
+std::string plain(float v)
+{
+    if (v == std::trunc(v) && std::fabs(v) < 1e9f)
+        return std::to_string(int64_t(v));
+    char s[decimal::most_chars];
+    return std::string(s, decimal::shortest(s, v));
+}
 
 float rho_of(float path_rho, int nearer) { return float(double(path_rho) / std::pow(nearer_by, nearer)); }
 float d_of(float start_d, int wider) { return float(double(start_d) * std::pow(wider_by, wider)); }
@@ -97,13 +105,13 @@ std::string state_text(const State& s)
     std::string t = "o" + std::to_string(s.object + 1) + ",f" + std::to_string(s.frame + 1);
     // On the path the frame says where the eye is; off it, the eye is given.
     if (!s.on_path) {
-        t += ",r" + shown(s.path_rho);
+        t += ",r" + exact(s.path_rho);
         if (s.nearer != 0)
             t += ",n" + std::to_string(s.nearer);
-        t += ",t" + shown(s.eye.theta) + ",p" + shown(s.eye.phi);
+        t += ",t" + exact(s.eye.theta) + ",p" + exact(s.eye.phi);
     }
-    if (s.start_d != 50 || s.wider != 0)
-        t += ",d" + shown(s.start_d);
+    if (s.start_d != opened_d || s.wider != 0)
+        t += ",d" + exact(s.start_d);
     if (s.wider != 0)
         t += ",w" + std::to_string(s.wider);
     if (s.picked >= 0)
@@ -188,7 +196,7 @@ std::string read_state(std::string_view text, State& s)
     } else if (has('n')) {
         return whole + ": n, steps nearer, belongs to an eye off the path";
     }
-    n.start_d = 50;
+    n.start_d = opened_d;
     n.wider = 0;
     if (has('d') && !(why = real('d', check_d, n.start_d)).empty())
         return why;

@@ -1,6 +1,7 @@
 // What explore mode holds between pictures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ namespace explore {
 // a float's end, it is infinite and every point lands at 0, 0).
 inline constexpr float least_rho = 0.01f, most_rho = 100000;
 inline constexpr float least_d = 1, most_d = 10000;
+inline constexpr float opened_d = 50;  // the screen distance as opengraph sets it
 
 struct State {
     int object = 0;
@@ -24,7 +26,7 @@ struct State {
     Eye eye{};
     float path_rho = 0;    // rho as the path (or a typed value) set it, before the user's steps
     int nearer = 0;        // steps nearer (PgUp, +, the wheel); rho = path_rho / 1.1^nearer
-    float start_d = 50;    // the screen distance as opengraph (or a typed value) set it
+    float start_d = opened_d;  // the screen distance as opengraph (or a typed value) set it
     int wider = 0;         // steps of d ([ ]); d = start_d · 1.25^wider
     bool playing = false;
     int behind_colour = 12;  // 15: behind the eye looks like the rest, as in the show
@@ -51,6 +53,10 @@ Stages follow(const Point& p);
 
 void draw_panel(const State& s);
 
+// The rays from the eye through the screen's corners (top left, top right,
+// bottom right, bottom left), in world directions, for the eye and screen set.
+std::array<std::array<double, 3>, 4> corner_rays();
+
 // The eye's own view in the panel: where an eye point (ze along, ye up) is drawn.
 struct EyeInset {
     int left, top, right, bottom;  // its box, in the panel's pixels
@@ -60,6 +66,10 @@ struct EyeInset {
     double y(double ye) const;
 };
 EyeInset eye_inset(const State& s);
+
+// A number in a message, as a person writes it: whole numbers in full
+// (100000, not 1e+05), others as the shortest text that reads back as them.
+std::string plain(float v);
 
 // rho and d as the steps from where they were set make them.
 float rho_of(float path_rho, int nearer);

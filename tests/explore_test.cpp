@@ -450,8 +450,9 @@ TEST(Explore, TheEyesViewDrawsEveryPointWhereItsEyeCoordinatesPutIt)
         const long ox = std::lround(in.x(0)), oy = std::lround(in.y(0));
         EXPECT_EQ(panel_pixel(r, ox, oy), 14) << "the eye";
         const long sx = std::lround(in.x(d));
-        if (sx > in.left && sx < in.right)
+        if (sx > in.left && sx < in.right) {
             EXPECT_EQ(panel_pixel(r, sx, in.top + 1), 11) << "the screen's line at ze = d";
+        }
         int checked = 0, behind = 0;
         for (const explore::Point& p : explore::object(s.object).points) {
             float xe, ye, ze;
@@ -471,8 +472,9 @@ TEST(Explore, TheEyesViewDrawsEveryPointWhereItsEyeCoordinatesPutIt)
             }
         }
         EXPECT_GT(checked, 0);
-        if (std::string(state) == "o1,f1")
+        if (std::string(state) == "o1,f1") {
             EXPECT_GT(behind, 0) << "the spiral's start has corners behind the eye";
+        }
     }
 
     // A corner behind the eye: it, its ray through the eye, and on the other
@@ -492,6 +494,46 @@ TEST(Explore, TheEyesViewDrawsEveryPointWhereItsEyeCoordinatesPutIt)
     EXPECT_EQ(ye < 0, crossing > 0) << "mirrored";
     EXPECT_EQ(panel_pixel(r, std::lround(in.x(d)), std::lround(in.y(crossing))), 13) << "where the screen meets it";
     EXPECT_TRUE(says(panel_lines(r), "behind the eye (ze < 0): its ray crosses the eye, mirrored"));
+}
+
+TEST(Explore, ThePlanShowsWhatTheScreenTakesInAtAnyPhi)
+{
+    // The angle in the plan between a corner ray and the line of sight.
+    const struct {
+        float phi;
+        double top, bottom;  // |angle| of the rays through the screen's top corners and its bottom ones, in degrees
+    } table[] = {
+        // Level, top and bottom corners fall on one line each side: atan(320 / 50).
+        {90, 81.12, 81.12},
+        // At 50 degrees they spread to 103 and 65 (the screen's top row is
+        // the eye's ye < 0: a pixel's Y grows with ye).
+        {50, 103.0, 65.0},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.phi);
+        coeff(40, 30, row.phi);
+        d = 50;
+        c1 = 320;
+        c2 = 175;
+        const double sight = std::atan2(double(v23), double(v13));  // ze's axis: toward the origin, in the plan
+        const auto rays = explore::corner_rays();
+        for (int c = 0; c < 4; ++c) {
+            double a = (std::atan2(rays[std::size_t(c)][1], rays[std::size_t(c)][0]) - sight) * 45 / std::atan(1.0);
+            a = std::remainder(a, 360.0);
+            EXPECT_NEAR(std::fabs(a), c < 2 ? row.top : row.bottom, 1.0) << "corner " << c;
+        }
+    }
+    // Looking straight down the four rays go four ways (the mid-edge rays
+    // of old fell on one line there).
+    coeff(40, 30, 0);
+    const auto down = explore::corner_rays();
+    for (int c = 0; c < 4; ++c)
+        for (int k = c + 1; k < 4; ++k) {
+            const double between = std::remainder(std::atan2(down[std::size_t(c)][1], down[std::size_t(c)][0]) -
+                                                      std::atan2(down[std::size_t(k)][1], down[std::size_t(k)][0]),
+                                                  8 * std::atan(1.0));
+            EXPECT_GT(std::fabs(between), 0.5) << c << ", " << k;
+        }
 }
 
 // The line of the points' trace for the world point (x, y, z): its last.
