@@ -245,7 +245,8 @@ int main(int argc, char** argv)
                              KeySym(i % 2 ? XK_0 : XK_5)})
                 key(k);
             XFlush(x);
-            std::this_thread::sleep_for(milliseconds(150 + i % 13));
+            // Each key is a picture of its own: let them all be shown first.
+            std::this_thread::sleep_for(milliseconds(400 + i % 13));
             if (auto t = until_changed(*w, r, [&] { key(XK_Return); }))
                 typed.push_back(*t);
             else

@@ -53,13 +53,17 @@ int bad_usage(const std::string& message)
 }
 
 // What a run that ends now, having written only to standard output, ends with.
-int written_out()
+// `error` is what a write before failed with: a text longer than the
+// stream's buffer fails there, and its flush finds nothing left to say why.
+int written_out(int error = 0)
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return status::ended;
     if (const int sig = signals::ending())
         return 128 + sig;  // a reader that went away says enough
+    if (errno == 0)
+        errno = error;
     say(stderr, std::string("cannot write standard output") + (errno ? std::string(": ") + std::strerror(errno) : ""));
     return status::output_failed;
 }
@@ -227,8 +231,9 @@ int run(int argc, char** argv)
         return bad_usage(*message);
     Options& o = std::get<Options>(parsed);
     if (o.help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return written_out();
+        errno = 0;
+        const int error = std::fputs(usage_text().c_str(), stdout) == EOF ? errno : 0;
+        return written_out(error);
     }
     if (o.version) {
         std::printf("%.*s\n", int(version_text.size()), version_text.data());
