@@ -124,10 +124,7 @@ void draw_plan(const State& s)
     const double reach = std::max({double(std::fabs(s.eye.rho)), double(o.extent), 1e-6}) * 1.1;
     const Plan plan{(box_right - box_left) / 2.0 / reach};
 
-    pc::panel_line(box_left, box_top, box_right, box_top, dim);
-    pc::panel_line(box_right, box_top, box_right, box_bottom, dim);
-    pc::panel_line(box_right, box_bottom, box_left, box_bottom, dim);
-    pc::panel_line(box_left, box_bottom, box_left, box_top, dim);
+    frame_box(plan_box);
     // The sphere the eye moves on.
     plan_circle(plan, std::fabs(s.eye.rho), dim);
     // The object from above.
