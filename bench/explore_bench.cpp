@@ -4,6 +4,8 @@
 // points are the heaviest; a step must fit in a refresh (1/70 s).
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "explore/objects.h"
 #include "explore/state.h"
 #include "pc/graphics.h"
@@ -46,6 +48,55 @@ void BM_ExploreStep(benchmark::State& state)
     pc::install(nullptr);
 }
 BENCHMARK(BM_ExploreStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Enter or a typed value: the panel alone, its point a stage on.
+void BM_ExplorePanelStage(benchmark::State& state)
+{
+    pc::Setup s;
+    s.target = std::make_unique<Quiet>();
+    pc::install(std::make_unique<pc::Machine>(std::move(s)));
+    opengraph();
+    pc::open_panel();
+    const int n = int(state.range(0));
+    explore::State st;
+    explore::read_state("o" + std::to_string(n + 1) + ",f1,k1", st);
+    coeff(st.eye.rho, st.eye.theta, st.eye.phi);
+    for (auto _ : state) {
+        st.stage = (st.stage + 1) % 4;
+        explore::draw_panel(st);
+        pc::wait_retrace();
+    }
+    state.SetLabel(std::string(explore::object(n).scene));
+    pc::install(nullptr);
+}
+BENCHMARK(BM_ExplorePanelStage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// A state opened: read, checked, and its picture and panel drawn.
+void BM_ExploreOpenState(benchmark::State& state)
+{
+    pc::Setup s;
+    s.target = std::make_unique<Quiet>();
+    pc::install(std::make_unique<pc::Machine>(std::move(s)));
+    opengraph();
+    pc::open_panel();
+    const int n = int(state.range(0));
+    const std::string text = "o" + std::to_string(n + 1) + ",f1,r30,n2,t40,p70,d80,w1,k2,s2";
+    for (auto _ : state) {
+        explore::State st;
+        if (!explore::read_state(text, st).empty())
+            state.SkipWithError("the state will not do");
+        coeff(st.eye.rho, st.eye.theta, st.eye.phi);
+        d = explore::d_of(st.start_d, st.wider);
+        pc::setfillstyle(1, 0);
+        pc::bar(0, 0, 639, 349);
+        st.behind_points = explore::draw(n, 12);
+        explore::draw_panel(st);
+        pc::wait_retrace();
+    }
+    state.SetLabel(std::string(explore::object(n).scene));
+    pc::install(nullptr);
+}
+BENCHMARK(BM_ExploreOpenState)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

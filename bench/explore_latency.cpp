@@ -74,6 +74,13 @@ Area numbers_row(Window w)
     return {px(640), py(4 * 14), px(1120) - px(640), py(5 * 14) - py(4 * 14)};
 }
 
+// The rows of the picked point's way (a step of Enter writes them).
+Area point_rows(const Area& numbers)
+{
+    const double row = numbers.h;
+    return {numbers.x, int(numbers.y + 9 * row), numbers.w, int(9 * row)};
+}
+
 std::vector<char> grab(Window w, const Area& r)
 {
     XImage* img = XGetImage(x, w, r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
@@ -217,6 +224,35 @@ int main(int argc, char** argv)
                 ++missed;
         }
         report("wheel step to picture:", wheels, missed);
+
+        // Enter steps the picked point (Tab picks one) through its way.
+        const Area steps = point_rows(r);
+        until_changed(*w, steps, [&] { key(XK_Tab); }, milliseconds(1000));
+        std::vector<double> entered, typed;
+        missed = 0;
+        for (int i = 0; i < rounds; ++i) {
+            std::this_thread::sleep_for(milliseconds(37 + i % 13));
+            if (auto t = until_changed(*w, steps, [&] { key(XK_Return); }))
+                entered.push_back(*t);
+            else
+                ++missed;
+        }
+        report("Enter (a stage) to picture:", entered, missed);
+        // A typed value: "=rho 3N", the time from its Enter.
+        missed = 0;
+        for (int i = 0; i < rounds; ++i) {
+            for (KeySym k : {KeySym(XK_equal), KeySym(XK_r), KeySym(XK_h), KeySym(XK_o), KeySym(XK_space), KeySym(XK_3),
+                             KeySym(i % 2 ? XK_0 : XK_5)})
+                key(k);
+            XFlush(x);
+            // Each key is a picture of its own: let them all be shown first.
+            std::this_thread::sleep_for(milliseconds(400 + i % 13));
+            if (auto t = until_changed(*w, r, [&] { key(XK_Return); }))
+                typed.push_back(*t);
+            else
+                ++missed;
+        }
+        report("typed value (its Enter) to picture:", typed, missed);
     }
 
     // Idle: nothing moves for ten seconds.

@@ -23,9 +23,12 @@ namespace {
 
 constexpr double turn_step = 5;     // degrees a key turns the eye
 constexpr double drag_turn = 0.5;   // degrees a pixel of drag turns it
-constexpr double nearer_by = 1.1;   // a key or a wheel step
-constexpr double wider_by = 1.25;   // a step of the screen distance
 constexpr int behind_colour = 12;   // light red
+constexpr std::size_t longest_typed = 40;
+
+// Where explore mode opens: the first pyramid seen whole, from in front.
+// The scene's own start, inside it, is R away.
+constexpr Eye first_eye{40, 30, 60};
 
 State st;
 
@@ -37,8 +40,8 @@ struct Hold {
 };
 Hold hold;
 
-void set_rho() { st.eye.rho = float(double(st.path_rho) / std::pow(nearer_by, st.nearer)); }
-void set_d() { d = float(double(st.start_d) * std::pow(wider_by, st.wider)); }
+void set_rho() { st.eye.rho = rho_of(st.path_rho, st.nearer); }
+void set_d() { d = d_of(st.start_d, st.wider); }
 
 int last_frame() { return int(object(st.object).frames.size()) - 1; }
 
@@ -56,7 +59,9 @@ void start(int n)
 {
     st.object = n;
     st.picked = -1;
+    st.stage = 0;
     st.playing = false;
+    st.start_d = opened_d;
     st.wider = 0;
     set_d();
     to_frame(0);
@@ -83,11 +88,32 @@ void turn(double by_theta, double by_phi)
     leave_path();
 }
 
+std::string shown(float v) { return plain(v); }
+
 void come_nearer(int steps)
 {
-    st.nearer += steps;
+    // The wheel's steps come from outside: counted within what rho can take.
+    const int64_t to = int64_t(st.nearer) + steps;
+    const float rho = std::abs(to) > 100000 ? 0 : rho_of(st.path_rho, int(to));
+    if (!(rho >= least_rho && rho <= most_rho)) {
+        st.said = "rho is kept within " + shown(least_rho) + " to " + shown(most_rho) + ": it stays " +
+                  shown(st.eye.rho);
+        return;
+    }
+    st.nearer = int(to);
     set_rho();
     leave_path();
+}
+
+void widen(int steps)
+{
+    const float to = d_of(st.start_d, st.wider + steps);
+    if (!(to >= least_d && to <= most_d)) {
+        st.said = "d is kept within " + shown(least_d) + " to " + shown(most_d) + ", where it means a screen: it stays " + shown(d);
+        return;
+    }
+    st.wider += steps;
+    set_d();
 }
 
 void draw_picture()
@@ -171,11 +197,48 @@ struct Redraw {
     void all() { picture = numbers = true; }
 };
 
+void (*print)(const std::string& line) = nullptr;
+
+// A key while the prompt is open: the line grows, shrinks, is taken or dropped.
+void type(int ascii, Redraw& redraw)
+{
+    if (ascii == 27) {
+        st.prompting = false;
+    } else if (ascii == '\b') {
+        if (!st.typed.empty())
+            st.typed.pop_back();
+    } else if (ascii == '\r') {
+        st.prompting = false;
+        st.said = take_typed(st.typed, st);
+        if (st.said.empty()) {
+            set_rho();
+            set_d();
+            redraw.all();
+        }
+    } else if (ascii >= ' ' && ascii <= '~') {
+        if (st.typed.size() < longest_typed)
+            st.typed += char(ascii);
+        else
+            st.said = "a value is at most " + std::to_string(longest_typed) + " characters";
+    }
+}
+
 // A key as the BIOS gives it: the scan code high, the character low. False
 // for the keys that leave.
 bool key(int k, Redraw& redraw)
 {
     const int ascii = k & 0xff, scan = k >> 8;
+    st.said.clear();
+    redraw.numbers = true;
+    if (st.help) {
+        // The key that closes the help does nothing else: Esc must not end the mode.
+        st.help = false;
+        return true;
+    }
+    if (st.prompting) {
+        type(ascii, redraw);
+        return true;
+    }
     if (ascii == 0) {
         switch (scan) {
         case 75:  // Left
@@ -199,6 +262,9 @@ bool key(int k, Redraw& redraw)
         case 15:  // Shift+Tab
             next_point(-1);
             break;
+        case 59:  // F1
+            st.help = true;
+            return true;
         default:
             return true;
         }
@@ -217,22 +283,38 @@ bool key(int k, Redraw& redraw)
         start(ascii - '1');
         break;
     case '+':
-    case '=':
         come_nearer(1);
         break;
+    // These change the panel only.
+    case '=':
+        st.prompting = true;
+        st.typed.clear();
+        return true;
+    case '\r':
+        if (st.picked < 0)
+            st.said = "Enter steps a picked point through the pipeline: pick one first (Tab, or a click)";
+        else
+            st.stage = (st.stage + 1) % 4;
+        return true;
+    case '?':
+        st.help = true;
+        return true;
+    case 'p':
+    case 'P':
+        if (print)
+            print(state_text(st));
+        return true;
     case '-':
     case '_':
         come_nearer(-1);
         break;
     case '[':
     case '{':
-        --st.wider;
-        set_d();
+        widen(-1);
         break;
     case ']':
     case '}':
-        ++st.wider;
-        set_d();
+        widen(1);
         break;
     case 'r':
     case 'R':
@@ -312,14 +394,27 @@ void pointer(const pc::PointerEvent& e, Redraw& redraw)
 
 // Not inlined into the process's main: the show's own work is inlined there,
 // and the compiler's budget for one function is not to be shared with this.
-[[gnu::noinline]] void main()
+std::string check_state(std::string_view state)
+{
+    State s;
+    return read_state(state, s);
+}
+
+[[gnu::noinline]] void main(std::string_view state, void (*print_state)(const std::string& line))
 {
     opengraph();
     pc::open_panel();
     st = State{};
-    st.start_d = d;
     hold = {};
+    print = print_state;
     start(0);
+    if (state.empty() || !read_state(state, st).empty()) {
+        st.eye = first_eye;
+        st.path_rho = first_eye.rho;
+        st.on_path = false;
+    }
+    set_rho();
+    set_d();
     Redraw redraw;
     redraw.all();
     for (;;) {
@@ -348,5 +443,7 @@ void pointer(const pc::PointerEvent& e, Redraw& redraw)
     }
     pc::closegraph();
 }
+
+void main() { main({}, nullptr); }
 
 }  // namespace explore

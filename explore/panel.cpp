@@ -1,10 +1,15 @@
 // The panel beside the picture: every number of the pipeline, the picked
 // point's way through it, and a plan of the scene seen from above.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "decimal/shortest.h"
+#include "explore/keys.h"
 #include "explore/state.h"
 #include "pc/panel.h"
 #include "view/draw3d.h"
@@ -49,9 +54,15 @@ struct Plan {
     double y(double wy) const { return centre_y - wy * scale * tall; }
 };
 
-// The part of a line inside the box (Liang and Barsky's clipping).
-void plan_line(double x0, double y0, double x1, double y1, int colour)
+struct Box {
+    int left, top, right, bottom;
+};
+constexpr Box plan_box{box_left, box_top, box_right, box_bottom};
+
+// The part of a line inside a box (Liang and Barsky's clipping).
+void clipped_line(const Box& box, double x0, double y0, double x1, double y1, int colour)
 {
+    const int box_left = box.left, box_top = box.top, box_right = box.right, box_bottom = box.bottom;
     double t0 = 0, t1 = 1;
     const double dx = x1 - x0, dy = y1 - y0;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -74,11 +85,34 @@ void plan_line(double x0, double y0, double x1, double y1, int colour)
                    int16_t(std::lround(x0 + t1 * dx)), int16_t(std::lround(y0 + t1 * dy)), colour);
 }
 
+void plan_line(double x0, double y0, double x1, double y1, int colour)
+{
+    clipped_line(plan_box, x0, y0, x1, y1, colour);
+}
+
+void frame_box(const Box& b)
+{
+    pc::panel_line(int16_t(b.left), int16_t(b.top), int16_t(b.right), int16_t(b.top), dim);
+    pc::panel_line(int16_t(b.right), int16_t(b.top), int16_t(b.right), int16_t(b.bottom), dim);
+    pc::panel_line(int16_t(b.right), int16_t(b.bottom), int16_t(b.left), int16_t(b.bottom), dim);
+    pc::panel_line(int16_t(b.left), int16_t(b.bottom), int16_t(b.left), int16_t(b.top), dim);
+}
+
+// A small square at (x, y), kept inside the box.
+void box_mark(const Box& b, double x, double y, int half, int colour)
+{
+    if (!(x >= b.left && x <= b.right && y >= b.top && y <= b.bottom))
+        return;
+    const auto px = int(std::lround(x)), py = int(std::lround(y));
+    pc::panel_bar(int16_t(std::max(px - half, b.left + 1)), int16_t(std::max(py - half, b.top + 1)),
+                  int16_t(std::min(px + half, b.right - 1)), int16_t(std::min(py + half, b.bottom - 1)), colour);
+}
+
 void plan_circle(const Plan& plan, double r, int colour)
 {
     const auto rx = int16_t(std::lround(r * plan.scale)), ry = int16_t(std::lround(r * plan.scale * tall));
     if (rx <= box_right - box_left)
-        pc::panel_ellipse(int16_t(centre_x), int16_t(centre_y), rx, ry, colour);
+        pc::panel_ellipse(int16_t(std::lround(centre_x)), int16_t(std::lround(centre_y)), rx, ry, colour);
 }
 
 void draw_plan(const State& s)
@@ -90,10 +124,7 @@ void draw_plan(const State& s)
     const double reach = std::max({double(std::fabs(s.eye.rho)), double(o.extent), 1e-6}) * 1.1;
     const Plan plan{(box_right - box_left) / 2.0 / reach};
 
-    pc::panel_line(box_left, box_top, box_right, box_top, dim);
-    pc::panel_line(box_right, box_top, box_right, box_bottom, dim);
-    pc::panel_line(box_right, box_bottom, box_left, box_bottom, dim);
-    pc::panel_line(box_left, box_bottom, box_left, box_top, dim);
+    frame_box(plan_box);
     // The sphere the eye moves on.
     plan_circle(plan, std::fabs(s.eye.rho), dim);
     // The object from above.
@@ -115,31 +146,125 @@ void draw_plan(const State& s)
         plan_line(plan.x(hi), plan.y(hi), plan.x(lo), plan.y(hi), label);
         plan_line(plan.x(lo), plan.y(hi), plan.x(lo), plan.y(lo), label);
     }
-    // Where it looks: at the origin, and the edges of what the screen's
-    // width takes in at the screen distance d.
-    const double wide = 320.0 / d;
-    const double zx = -std::sin(ph) * std::cos(th), zy = -std::sin(ph) * std::sin(th);  // the line of sight
-    const double xx = -std::sin(th), xy = std::cos(th);                                // the eye's x axis
-    const double reach_px = reach;
-    for (int side : {-1, 1}) {
-        const double vx = zx + side * wide * xx, vy = zy + side * wide * xy;
-        const double len = std::hypot(vx, vy);
-        if (len > 1e-9)
-            plan_line(plan.x(ex), plan.y(ey), plan.x(ex + vx / len * reach_px), plan.y(ey + vy / len * reach_px), 3);
+    // What the screen takes in: the rays from the eye through its four corners.
+    for (const auto& w : corner_rays()) {
+        const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        if (len > 1e-9 && std::isfinite(len)) {
+            const double far = 4 * reach / len;
+            plan_line(plan.x(ex), plan.y(ey), plan.x(ex + w[0] * far), plan.y(ey + w[1] * far), 3);
+        }
     }
     plan_line(plan.x(ex), plan.y(ey), plan.x(0), plan.y(0), 11);
     if (s.picked >= 0) {
         const Point& p = o.points[std::size_t(s.picked)];
-        const auto px = int16_t(std::lround(plan.x(p.x))), py = int16_t(std::lround(plan.y(p.y)));
-        pc::panel_bar(int16_t(std::max(px - 1, box_left + 1)), int16_t(std::max(py - 1, box_top + 1)),
-                      int16_t(std::min(px + 1, box_right - 1)), int16_t(std::min(py + 1, box_bottom - 1)), 13);
+        // Stepping from the world to the eye: the point as the eye measures it.
+        if (s.stage == 1)
+            plan_line(plan.x(ex), plan.y(ey), plan.x(p.x), plan.y(p.y), 13);
+        box_mark(plan_box, plan.x(p.x), plan.y(p.y), s.stage == 1 ? 2 : 1, 13);
     }
-    const auto px = int16_t(std::lround(plan.x(ex))), py = int16_t(std::lround(plan.y(ey)));
-    pc::panel_bar(int16_t(px - 2), int16_t(py - 2), int16_t(px + 2), int16_t(py + 2), title);
-    text(61, 8, "plan: x right, y up", dim);
+    box_mark(plan_box, plan.x(ex), plan.y(ey), 2, title);
+    text(61, 8, "plan: x right, y up", s.stage == 1 ? title : dim);
+}
+
+// --- the eye's own view ----------------------------------------------------
+
+constexpr Box eye_box{box_left, 9 * 14 + 4, box_right, 20 * 14 - 4};
+
+void draw_eye_view(const State& s)
+{
+    const Object& o = object(s.object);
+    const EyeInset in = eye_inset(s);
+    const Box& b = eye_box;
+    frame_box(b);
+    // The line of sight, and what the screen takes in: the rays through its
+    // top and bottom edges (the screen's rows, ye = Y - c2 at ze = d).
+    clipped_line(b, in.x(0), in.y(0), in.x(1e6), in.y(0), dim);
+    const double far = 1e6;
+    for (double row : {0.0, 350.0})
+        clipped_line(b, in.x(0), in.y(0), in.x(far), in.y((row - c2) / d * far), 3);
+    clipped_line(b, in.x(d), in.y(-c2), in.x(d), in.y(350 - c2), 11);
+
+    // Every point as the program holds it, each pixel of the inset once.
+    const int w = b.right - b.left - 1, h = b.bottom - b.top - 1;
+    std::vector<uint8_t> lit(std::size_t(w) * std::size_t(h), 0);
+    auto plot = [&](double x, double y, int colour) {
+        const long px = std::lround(x) - (b.left + 1), py = std::lround(y) - (b.top + 1);
+        if (!(x > b.left && x < b.right && y > b.top && y < b.bottom) || px < 0 || py < 0 || px >= w || py >= h)
+            return;
+        uint8_t& at = lit[std::size_t(py) * std::size_t(w) + std::size_t(px)];
+        if (at == colour || (at == 15 && colour != 15))
+            return;  // a point in front of the eye wins: it is what the picture shows
+        at = uint8_t(colour);
+        pc::panel_line(int16_t(px + b.left + 1), int16_t(py + b.top + 1), int16_t(px + b.left + 1),
+                       int16_t(py + b.top + 1), colour);
+    };
+    if (!o.cloud)
+        for (const auto& l : o.lines) {
+            const Stages a = follow(o.points[std::size_t(l[0])]), c = follow(o.points[std::size_t(l[1])]);
+            clipped_line(b, in.x(a.ze), in.y(a.ye), in.x(c.ze), in.y(c.ye), label);
+        }
+    for (const Point& p : o.points) {
+        float xe, ye, ze;
+        viewing(p.x, p.y, p.z, &xe, &ye, &ze);
+        plot(in.x(ze), in.y(ye), ze < 0 ? s.behind_colour : 15);
+    }
+    if (s.picked >= 0) {
+        const Stages t = follow(o.points[std::size_t(s.picked)]);
+        // Its ray from the eye through the screen to the point; from a point
+        // behind the eye, on through the eye to where the screen meets it,
+        // on the other side: mirrored.
+        if (t.ze != 0 && std::isfinite(t.ze)) {
+            const double on_screen = double(d) * t.ye / t.ze;
+            const double to = t.ze > 0 ? std::max(double(t.ze), double(d)) : double(d);
+            const double ye_at = t.ze > 0 ? double(t.ye) / t.ze * to : on_screen;
+            if (t.ze < 0)
+                clipped_line(b, in.x(t.ze), in.y(t.ye), in.x(0), in.y(0), 13);
+            clipped_line(b, in.x(0), in.y(0), in.x(to), in.y(ye_at), 13);
+            box_mark(b, in.x(d), in.y(on_screen), s.stage >= 2 ? 2 : 1, s.stage >= 2 ? title : 13);
+        }
+        box_mark(b, in.x(t.ze), in.y(t.ye), s.stage == 1 ? 2 : 1, 13);
+    }
+    box_mark(b, in.x(0), in.y(0), 2, title);
+    text(61, 20, "eye: ze right ye up", s.stage == 1 || s.stage == 2 ? title : dim);
 }
 
 }  // namespace
+
+std::array<std::array<double, 3>, 4> corner_rays()
+{
+    // Each the eye's axes in the world (the columns of the viewing
+    // coefficients) weighed by where the corner lies at the screen distance.
+    const double axes[3][3] = {{v11, v21, 0}, {v12, v22, v32}, {v13, v23, v33}};
+    std::array<std::array<double, 3>, 4> rays{};
+    const double corners[4][2] = {{0, 0}, {640, 0}, {640, 350}, {0, 350}};
+    for (int c = 0; c < 4; ++c) {
+        const double e[3] = {(corners[c][0] - c1) / d, (corners[c][1] - c2) / d, 1};
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                rays[std::size_t(c)][std::size_t(k)] += e[a] * axes[a][k];
+    }
+    return rays;
+}
+
+double EyeInset::y(double ye) const { return origin_y - ye * scale * tall; }
+
+EyeInset eye_inset(const State& s)
+{
+    const Object& o = object(s.object);
+    const Box& b = eye_box;
+    const double rho = std::fabs(double(s.eye.rho)), extent = std::max(double(o.extent), 1e-3);
+    // Along: from the eye, or the nearest point behind it, to the farthest
+    // point, and on to the screen unless that would squeeze the object.
+    const double lo = std::min(0.0, rho - extent);
+    double hi = rho + extent;
+    if (double(d) > hi && double(d) <= 3 * hi)
+        hi = double(d);
+    const double across = (b.right - b.left) * 0.9, up = (b.bottom - b.top) * 0.9;
+    const double scale = std::min(across / (hi - lo), up / (2 * extent * tall));
+    EyeInset in{b.left, b.top, b.right, b.bottom, 0, (b.top + b.bottom) / 2.0, scale};
+    in.origin_x = (b.left + b.right) / 2.0 - (lo + hi) / 2 * scale;
+    return in;
+}
 
 Stages follow(const Point& p)
 {
@@ -158,8 +283,148 @@ Stages follow(const Point& p)
     return s;
 }
 
+namespace {
+
+// F1 or ?: the keys over the panel.
+void draw_help()
+{
+    pc::panel_clear();
+    text(0, 0, "explore mode's keys (any key goes back)", title);
+    int row = 2;
+    constexpr std::size_t column = 15;
+    for (const auto& k : keys_help) {
+        text(0, row, std::string(k.keys), value);
+        // Folded at a word to the panel's width.
+        std::string_view rest = k.text;
+        while (!rest.empty() && row < pc::panel_rows) {
+            std::size_t cut = rest.size();
+            if (cut > pc::panel_columns - column) {
+                cut = rest.rfind(' ', pc::panel_columns - column);
+                if (cut == std::string_view::npos || cut == 0)
+                    cut = pc::panel_columns - column;
+            }
+            text(int(column), row++, std::string(rest.substr(0, cut)), label);
+            rest = rest.substr(std::min(rest.size(), cut + 1));
+        }
+    }
+}
+
+// The columns of the stages' tables.
+constexpr int col0 = 0, col1 = 15, col2 = 30, col3 = 45;
+
+// The picked point, one stage of its way a press of Enter (0: all of it).
+void draw_point(const State& s, const Object& o)
+{
+    const std::string kind = o.cloud ? "point" : "vertex";
+    const Point& p = o.points[std::size_t(s.picked)];
+    const Stages t = follow(p);
+    constexpr const char* stage_names[] = {"", ": world -> eye (Enter: on)", ": eye -> screen (Enter: on)",
+                                           ": screen -> pixel (Enter: all)"};
+    text(0, 13, kind + " " + std::to_string(s.picked + 1) + " of " + std::to_string(o.points.size()) +
+                    stage_names[s.stage],
+         title);
+    if (s.stage == 1) {
+        // Each eye coordinate the sum down its column, as viewing() works it
+        // out: in double, rounded to a float once.
+        text(col1 + 1, 14, "xe", label);
+        text(col2 + 1, 14, "ye", label);
+        text(col3 + 1, 14, "ze", label);
+        const std::pair<const char*, float> world[3] = {{"xw", p.x}, {"yw", p.y}, {"zw", p.z}};
+        const float coefficient[3][3] = {{v11, v12, v13}, {v21, v22, v23}, {0, v32, v33}};
+        for (int r = 0; r < 3; ++r) {
+            text(col0, 15 + r, world[r].first, label);
+            text(col0 + 2, 15 + r, num(world[r].second), value);
+            text(col1 - 2, 15 + r, "*", label);
+            for (int c = 0; c < 3; ++c)
+                if (r < 2 || c > 0)
+                    text(col1 + 15 * c, 15 + r, num(coefficient[r][c]), title);
+        }
+        text(col0, 18, "+", label);
+        text(col3, 18, num(v43), title);
+        text(col0, 19, "= eye", label);
+        text(col1, 19, num(t.xe), value);
+        text(col2, 19, num(t.ye), value);
+        text(col3, 19, num(t.ze), value);
+        text(0, 20, "a column: the world point times it, summed in double,", dim);
+        text(0, 21, "then stored as a float", dim);
+        return;
+    }
+    if (s.stage == 2) {
+        text(0, 14, "in double, to float: X = d*xe/ze + c1, Y = d*ye/ze + c2", dim);
+        field(0, 15, "xe", num(t.xe));
+        field(20, 15, "ye", num(t.ye));
+        field(40, 15, "ze", num(t.ze));
+        auto bare = [](float v) { return num(v).substr(v < 0 ? 0 : 1); };
+        text(0, 16, "X = " + bare(d) + " * " + bare(t.xe) + " / " + bare(t.ze) + " + " + bare(c1), value);
+        text(0, 17, "  =" + num(t.X), title);
+        text(0, 18, "Y = " + bare(d) + " * " + bare(t.ye) + " / " + bare(t.ze) + " + " + bare(c2), value);
+        text(0, 19, "  =" + num(t.Y), title);
+        if (t.behind) {
+            text(0, 20, "ze < 0 turns the signs of xe/ze and ye/ze: the point", alarm);
+            text(0, 21, "lands mirrored through the centre (c1, c2)", alarm);
+        }
+        return;
+    }
+    if (s.stage == 3) {
+        text(0, 14, "pixel = X truncated toward zero, its low 16 bits kept", dim);
+        int r = 15;
+        for (const auto& [name, v, px] : {std::tuple{"x", t.X, t.x}, std::tuple{"y", t.Y, t.y}}) {
+            const double whole = std::trunc(double(v));
+            std::string line = std::string(name) + " = trunc(" + num(v).substr(v < 0 ? 0 : 1) + ")";
+            if (!(std::fabs(whole) < 9223372036854775808.0)) {
+                text(0, r++, line + ": no 64-bit integer, taken as 0", alarm);
+                continue;
+            }
+            const auto w = int64_t(whole);
+            line += " = " + std::to_string(w);
+            if (w < -32768 || w > 32767) {
+                text(0, r++, line, value);
+                text(0, r++, "  beyond 16 bits: it wraps around to " + std::to_string(px), alarm);
+            } else {
+                text(0, r++, line, value);
+            }
+        }
+        if (t.off)
+            text(0, r++, o.cloud ? "off the screen: the point is not drawn"
+                                 : "off the screen: its lines are drawn to the edge",
+                 alarm);
+        return;
+    }
+    text(12, 14, "x", label);
+    text(27, 14, "y", label);
+    text(42, 14, "z", label);
+    auto row = [&](int r, const char* name, std::initializer_list<std::string> vs) {
+        text(0, r, name, label);
+        int c = 11;
+        for (const auto& v : vs) {
+            text(c, r, v, value);
+            c += 15;
+        }
+    };
+    row(15, "world", {num(p.x), num(p.y), num(p.z)});
+    row(16, "eye", {num(t.xe), num(t.ye), num(t.ze)});
+    row(17, "screen", {num(t.X), num(t.Y)});
+    row(18, "pixel", {num(int(t.x)), num(int(t.y))});
+    int r = 19;
+    if (t.behind)
+        text(0, r++, "behind the eye (ze < 0): its ray crosses the eye, mirrored", alarm);
+    if (t.wrapped)
+        text(0, r++, "beyond 16 bits: the truncated screen position wraps around", alarm);
+    if (t.off)
+        text(0, r++, o.cloud ? "off the screen: the point is not drawn" : "off the screen: its lines are drawn to the edge",
+             alarm);
+    if (!t.behind && !t.wrapped && !t.off)
+        text(0, r++, "in front of the eye and on the screen", fine);
+}
+
+}  // namespace
+
 void draw_panel(const State& s)
 {
+    if (s.help) {
+        draw_help();
+        return;
+    }
     const Object& o = object(s.object);
     pc::panel_clear();
 
@@ -170,61 +435,48 @@ void draw_panel(const State& s)
         step += ", i = " + num(f.i).substr(f.i < 0 ? 0 : 1);
     text(0, 1, step, s.on_path ? value : dim);
     if (!s.on_path)
-        text(int(step.size()) + 1, 1, "(the eye has left it)", dim);
+        text(int(step.size()) + 1, 1, "(the eye has left it: R goes back)", dim);
     else if (s.playing)
         text(int(step.size()) + 1, 1, "playing", fine);
     text(0, 2, std::string(o.path), dim);
 
-    field(0, 4, "rho  ", num(s.eye.rho));
-    field(20, 4, "theta", num(s.eye.theta));
-    field(40, 4, "phi  ", num(s.eye.phi));
-    field(0, 5, "d    ", num(d));
-    field(20, 5, "c1   ", num(c1));
-    field(40, 5, "c2   ", num(c2));
+    // What a stage uses is lit.
+    const int eye_colour = s.stage == 1 ? title : value, screen_colour = s.stage == 2 ? title : value;
+    auto lit = [&](int column, int row, const std::string& name, const std::string& v, int colour) {
+        text(column, row, name, label);
+        text(column + int(name.size()) + 1, row, v, colour);
+    };
+    lit(0, 4, "rho  ", num(s.eye.rho), value);
+    lit(20, 4, "theta", num(s.eye.theta), value);
+    lit(40, 4, "phi  ", num(s.eye.phi), value);
+    lit(0, 5, "d    ", num(d), screen_colour);
+    lit(20, 5, "c1   ", num(c1), screen_colour);
+    lit(40, 5, "c2   ", num(c2), screen_colour);
 
     text(0, 7, "viewing coefficients: (xe ye ze 1) = (xw yw zw 1) V", dim);
-    field(0, 8, "v11", num(v11));
-    field(20, 8, "v12", num(v12));
-    field(40, 8, "v13", num(v13));
-    field(0, 9, "v21", num(v21));
-    field(20, 9, "v22", num(v22));
-    field(40, 9, "v23", num(v23));
-    field(20, 10, "v32", num(v32));
-    field(40, 10, "v33", num(v33));
-    field(40, 11, "v43", num(v43));
+    lit(0, 8, "v11", num(v11), eye_colour);
+    lit(20, 8, "v12", num(v12), eye_colour);
+    lit(40, 8, "v13", num(v13), eye_colour);
+    lit(0, 9, "v21", num(v21), eye_colour);
+    lit(20, 9, "v22", num(v22), eye_colour);
+    lit(40, 9, "v23", num(v23), eye_colour);
+    lit(20, 10, "v32", num(v32), eye_colour);
+    lit(40, 10, "v33", num(v33), eye_colour);
+    lit(40, 11, "v43", num(v43), eye_colour);
+
+    if (s.prompting) {
+        text(0, 12, "= " + s.typed + "_", title);
+        text(int(s.typed.size()) + 5, 12, s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said,
+             s.said.empty() ? dim : alarm);
+    }
+    else if (!s.said.empty())
+        text(0, 12, s.said, alarm);
 
     const std::string kind = o.cloud ? "point" : "vertex";
-    if (s.picked < 0) {
+    if (s.picked < 0)
         text(0, 13, "no " + kind + " picked: click near one, or Tab", dim);
-    } else {
-        const Point& p = o.points[std::size_t(s.picked)];
-        const Stages t = follow(p);
-        text(0, 13, kind + " " + std::to_string(s.picked + 1) + " of " + std::to_string(o.points.size()), title);
-        text(12, 14, "x", label);
-        text(27, 14, "y", label);
-        text(42, 14, "z", label);
-        auto row = [&](int r, const char* name, std::initializer_list<std::string> vs) {
-            text(0, r, name, label);
-            int c = 11;
-            for (const auto& v : vs) {
-                text(c, r, v, value);
-                c += 15;
-            }
-        };
-        row(15, "world", {num(p.x), num(p.y), num(p.z)});
-        row(16, "eye", {num(t.xe), num(t.ye), num(t.ze)});
-        row(17, "screen", {num(t.X), num(t.Y)});
-        row(18, "pixel", {num(int(t.x)), num(int(t.y))});
-        int r = 19;
-        if (t.behind)
-            text(0, r++, "behind the eye: ze < 0, projected mirrored through the centre", alarm);
-        if (t.wrapped)
-            text(0, r++, "beyond 16 bits: the truncated screen position wraps around", alarm);
-        if (t.off)
-            text(0, r++, "off the screen: the pixel is clipped, nothing is drawn", alarm);
-        if (!t.behind && !t.wrapped && !t.off)
-            text(0, r++, "in front of the eye and on the screen", fine);
-    }
+    else
+        draw_point(s, o);
 
     std::string back = "behind the eye: " + std::to_string(s.behind_points) + " of " +
                        std::to_string(o.points.size()) + (o.cloud ? " points" : " vertices");
@@ -232,10 +484,11 @@ void draw_panel(const State& s)
         back += s.behind_colour != 15 ? ", drawn light red (B)" : ", drawn as the rest (B)";
     text(0, 22, back, s.behind_points > 0 ? alarm : dim);
 
-    text(0, 23, "1-4 object  arrows turn  PgUp PgDn + - nearer/farther  [ ] d  R start", dim);
-    text(0, 24, "Space play  < > step  Tab pick  B behind colour  drag turn  wheel nearer  Esc", dim);
+    text(0, 23, "1-4 object  arrows turn  PgUp PgDn + - nearer/farther  [ ] d  R start  Tab pick", dim);
+    text(0, 24, "Enter step  = type  Space play  < > frame  B behind  P state  F1 ? keys  Esc", dim);
 
     draw_plan(s);
+    draw_eye_view(s);
 }
 
 }  // namespace explore

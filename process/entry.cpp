@@ -57,13 +57,17 @@ int bad_usage(const std::string& message)
 }
 
 // What a run that ends now, having written only to standard output, ends with.
-int written_out()
+// `error` is what a write before failed with: a text longer than the
+// stream's buffer fails there, and its flush finds nothing left to say why.
+int written_out(int error = 0)
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return status::ended;
     if (const int sig = signals::ending())
         return 128 + sig;  // a reader that went away says enough
+    if (errno == 0)
+        errno = error;
     say(stderr, std::string("cannot write standard output") + (errno ? std::string(": ") + std::strerror(errno) : ""));
     return status::output_failed;
 }
@@ -249,8 +253,9 @@ int run(int argc, char** argv)
         return bad_usage(*message);
     Options& o = std::get<Options>(parsed);
     if (o.help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return written_out();
+        errno = 0;
+        const int error = std::fputs(usage_text().c_str(), stdout) == EOF ? errno : 0;
+        return written_out(error);
     }
     if (o.version) {
         std::printf("%.*s\n", int(version_text.size()), version_text.data());
@@ -293,7 +298,11 @@ int run(int argc, char** argv)
     bool farewell = false;  // the show came to its end, on its farewell
     try {
         if (o.explore) {
-            explore::main();
+            // As a command line, to be pasted back.
+            explore::main(o.explore_state, [](const std::string& state) {
+                std::fprintf(stderr, "vantrel --explore=%s\n", state.c_str());
+                std::fflush(stderr);
+            });
         } else {
             app::first_scene = o.scene.value_or(1);
             app::again = o.loop;

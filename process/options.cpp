@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "explore/explore.h"
+#include "explore/keys.h"
+
 namespace {
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -138,13 +141,18 @@ const OptionSpec other_options[] = {
          o.loop = true;
          return "";
      }},
-    {"--explore", 0, "",
+    {"--explore", 0, "STATE",
      "explore mode: drive the eye around the scenes' objects yourself and watch every number of the viewing "
-     "pipeline follow",
-     [](Options& o, std::string_view) -> std::string {
+     "pipeline follow; from STATE, as its key P writes it, when one is given (its keys are below)",
+     [](Options& o, std::string_view v) -> std::string {
+         if (!v.empty())
+             if (std::string why = explore::check_state(v); !why.empty())
+                 return "option '--explore': " + why;
          o.explore = true;
+         o.explore_state = v;
          return "";
-     }},
+     },
+     nullptr, true},
     {"--trace-points", 0, "FILE",
      "write every point the program projects to FILE: world, eye, screen and pixel coordinates, and the eye "
      "whenever it changes",
@@ -267,8 +275,11 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
     std::vector<option> longs;
     std::string shorts = ":";
     for (std::size_t i = 0; i < table.size(); ++i) {
-        longs.push_back({names[i].c_str(), table[i].value.empty() ? no_argument : required_argument, nullptr,
-                         256 + int(i)});
+        longs.push_back({names[i].c_str(),
+                         table[i].value.empty()    ? no_argument
+                         : table[i].optional_value ? optional_argument
+                                                   : required_argument,
+                         nullptr, 256 + int(i)});
         if (table[i].short_name) {
             shorts += table[i].short_name;
             if (!table[i].value.empty())
@@ -358,19 +369,28 @@ std::string columns(std::string_view left, std::string_view right)
 
 }  // namespace
 
+std::string option_synopsis(const OptionSpec& o)
+{
+    std::string s(o.name);
+    if (!o.value.empty())
+        s += o.optional_value ? "[=" + std::string(o.value) + "]" : " " + std::string(o.value);
+    return s;
+}
+
 std::string usage_text()
 {
     std::string s = "usage: vantrel [OPTION]...\n" + folded(summary_text, 0, 0) + "\nOptions:\n";
     for (const auto& o : option_table()) {
-        std::string left(o.name);
+        std::string left = option_synopsis(o);
         if (o.short_name)
             left = "-" + std::string(1, o.short_name) + ", " + left;
-        if (!o.value.empty())
-            left += " " + std::string(o.value);
         s += columns(left, o.help);
     }
     s += "\nKeys:\n";
     for (const auto& k : key_help)
+        s += columns(k.keys, k.text);
+    s += "\nKeys of explore mode:\n";
+    for (const auto& k : explore::keys_help)
         s += columns(k.keys, k.text);
     return s + "\nExit status: " + folded(exit_status_text, 13, 0);
 }

@@ -29,6 +29,7 @@ struct Options {
     bool explore = false;              // explore mode instead of the show
     std::optional<int> scene;          // the show starts at this scene, 1 to 4; none: at the first
     bool loop = false;                 // the show plays again and again
+    std::string explore_state;         // where explore mode opens; empty: its first view
     DisplaySettings settings;
     std::vector<std::string_view> given;  // the names of the options given, as the table has them
     bool help = false;
@@ -45,6 +46,7 @@ struct OptionSpec {
     // will not do. Null for a display's option, which chooses `display`.
     std::string (*take)(Options& options, std::string_view value) = nullptr;
     const Display* display = nullptr;
+    bool optional_value = false;  // given as --name=VALUE, or not at all
 };
 // The displays' options first, in the order of their table, then the others.
 std::vector<OptionSpec> option_table();
@@ -61,6 +63,9 @@ inline constexpr std::string_view version_text = "vantrel 1.0";
 // The words --help and the manual page share.
 inline constexpr std::string_view summary_text =
     "The Vantrel show: perspective drawing in four scenes, as a PC with a VGA display showed it.";
+
+// "--name VALUE", "--name[=VALUE]" or "--name", as --help and the manual page write it.
+std::string option_synopsis(const OptionSpec& o);
 
 struct KeyHelp {
     std::string_view keys;

@@ -95,12 +95,13 @@ std::string panel_said(const std::string& trace, const std::string& start)
 TEST(ExploreRun, AtAScenesOwnEyeThePictureIsTheShowsFrame)
 {
     // The show's pictures, and explore mode's at frames of each scene: the
-    // sixth frame of the spiral (corners behind the eye), the circling eye at
-    // i = 90, the sphere, and the lattice at i = 40 (points behind the eye),
-    // with what is behind the eye in the show's own colour (B).
+    // sixth frame of the spiral (corners behind the eye; 1 goes there from
+    // the first view), the circling eye at i = 90, the sphere, and the
+    // lattice at i = 40 (points behind the eye), with what is behind the eye
+    // in the show's own colour (B).
     const std::string show = temp_dir(), explored = temp_dir();
     ASSERT_EQ(run(vantrel, {"--headless", "--aspect", "square", "--frames", show}).status, 0);
-    const auto keys = std::vector<std::string>{"B"} + times(5, ".") + std::vector<std::string>{"2"} + times(90, ".") +
+    const auto keys = std::vector<std::string>{"1", "B"} + times(5, ".") + std::vector<std::string>{"2"} + times(90, ".") +
                       std::vector<std::string>{"3", "4"} + times(40, ".");
     RunResult r =
         run(vantrel, {"--headless", "--explore", "--keys", script(keys), "--aspect", "square", "--frames", explored});
@@ -113,8 +114,8 @@ TEST(ExploreRun, AtAScenesOwnEyeThePictureIsTheShowsFrame)
     std::vector<std::vector<uint8_t>> show_pages;
     for (const auto& path : shown)
         show_pages.push_back(read_png(path).value_or(Image{}).page());
-    for (std::size_t at : {std::size_t(1 + 6), std::size_t(1 + 6 + 1 + 90), std::size_t(1 + 6 + 1 + 90 + 1),
-                           std::size_t(1 + 6 + 1 + 90 + 2 + 40)}) {
+    for (std::size_t at : {std::size_t(2 + 6), std::size_t(2 + 6 + 1 + 90), std::size_t(2 + 6 + 1 + 90 + 1),
+                           std::size_t(2 + 6 + 1 + 90 + 2 + 40)}) {
         SCOPED_TRACE(seen[at - 1]);
         const Image picture = read_png(seen[at - 1]).value_or(Image{});
         EXPECT_EQ(picture.width, 1280);
@@ -158,10 +159,10 @@ TEST(ExploreRun, AScriptedSessionPlaysStepsAndKeepsItsFilmAndTraces)
     EXPECT_EQ(trace.find("panel_text 46 4 15 -5\n"), std::string::npos) << "phi stays within 0 .. 180";
     EXPECT_NE(trace.find("panel_text 6 4 15  3\n"), std::string::npos) << "rho back at 3";
 
-    // The points' trace starts with the first scene's eye and pyramid.
+    // The points' trace starts with the first scene's pyramid, seen from
+    // outside (rho 40, theta 30, phi 60).
     const std::string points = read_file(dir + "/points");
-    EXPECT_EQ(points.rfind("eye v11 -0.034899496 v12 -0.9980212 v13 -0.052304078 v21 0.99939084 ", 0), 0u)
-        << points.substr(0, 200);
+    EXPECT_EQ(points.rfind("eye v11 -0.5 v12 -0.43301266 v13 -0.75 v21 0.8660254 ", 0), 0u) << points.substr(0, 200);
     EXPECT_NE(points.find("\nmoveto world 20 0 25 eye "), std::string::npos);
 
     // The film is of explore mode's picture, the panel beside the page:

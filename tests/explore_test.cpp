@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "app/main.h"
 #include "explore/explore.h"
 #include "explore/objects.h"
+#include "explore/state.h"
 #include "fixture.h"
 #include "outputs/points.h"
 #include "pc/console.h"
@@ -52,6 +54,7 @@ struct Keeper final : Target {
         uint64_t page;
         uint64_t page_as_white;  // with light red drawn as white
         int light_red;
+        uint64_t whole;  // the picture, panel and all
     };
     std::vector<Seen> seen;
     std::vector<uint8_t> last;
@@ -65,7 +68,10 @@ struct Keeper final : Target {
         for (int y = 0; y < page_height; ++y)
             for (int x = 0; x < page_width; ++x)
                 red += p.pixels[std::size_t(y * p.width + x)] == 12;
-        seen.push_back({p.width, digest(p.pixels, p.width), digest(p.pixels, p.width, 12, 15), red});
+        uint64_t whole = 14695981039346656037ull;
+        for (std::size_t i = 0; i < std::size_t(p.width) * std::size_t(p.height); ++i)
+            whole = (whole ^ p.pixels[i]) * 1099511628211ull;
+        seen.push_back({p.width, digest(p.pixels, p.width), digest(p.pixels, p.width, 12, 15), red, whole});
         last.assign(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height));
         last_width = p.width;
     }
@@ -328,7 +334,7 @@ TEST(Explore, ThePanelShowsWhatThePipelineStores)
         const char* flag;          // what the panel must say of it
     } table[] = {
         // The spiral's first frame: the eye inside the pyramid, a corner behind it.
-        {"a corner behind the eye", {"1", "Tab"}, 1, 2, 3, 50, {20, 0, 25}, "behind the eye: ze < 0"},
+        {"a corner behind the eye", {"1", "Tab"}, 1, 2, 3, 50, {20, 0, 25}, "behind the eye (ze < 0): its ray crosses the eye"},
         // The lattice at i = 33: a point so near the eye's plane that it wraps.
         {"a lattice point beyond 16 bits", lattice_33, 3, 33, 33, 50, {NAN, 0, 0}, "beyond 16 bits"},
         // show_1's start moved by the keys: three Tabs pick its third vertex,
@@ -389,6 +395,459 @@ TEST(Explore, ThePanelShowsWhatThePipelineStores)
             EXPECT_TRUE(says(lines, "off the screen"));  // where it wraps to is off the screen too
         }
     }
+}
+
+// --- opened from a state: the eye's view, the steps, the prompt ------------
+
+std::string opened;                // the state the next run opens
+std::vector<std::string> printed;  // what P gave
+void explore_from_state()
+{
+    explore::main(opened, [](const std::string& state) { printed.push_back(state); });
+}
+
+// Explore mode opened at `state`, then `keys`: the run, and the state as the
+// program holds it there (read back from the text, as --explore does).
+Ran run_at(const std::string& state, std::vector<ScriptedKey> keys = {}, std::unique_ptr<Sink> sink = nullptr)
+{
+    opened = state;
+    EXPECT_EQ(explore::check_state(state), "") << state;
+    return run_program(explore_from_state, std::move(keys), std::move(sink));
+}
+
+// The colour of the panel's pixel (x, y) in a run's last picture.
+int panel_pixel(const Ran& r, long x, long y)
+{
+    return r.last[std::size_t(y) * std::size_t(r.last_width) + std::size_t(page_width + x)];
+}
+
+// The eye's coefficients and screen for a state, as the program sets them.
+explore::State set_for(const std::string& state)
+{
+    explore::State s;
+    EXPECT_EQ(explore::read_state(state, s), "");
+    coeff(s.eye.rho, s.eye.theta, s.eye.phi);
+    d = explore::d_of(s.start_d, s.wider);
+    c1 = 320;
+    c2 = 175;
+    return s;
+}
+
+TEST(Explore, TheEyesViewDrawsEveryPointWhereItsEyeCoordinatesPutIt)
+{
+    // Each object from its scene's start, from outside, from inside (points
+    // behind the eye), with a longer screen distance, and the lattice turned.
+    const char* states[] = {"o1,f1",           "o1,f1,r40,t30,p60", "o1,f90",          "o2,f1",
+                            "o2,f200,d120",    "o3,f1",             "o3,f1,r30,t80,p20", "o4,f1",
+                            "o4,f34",          "o4,f1,r1.5,t10,p100,d200"};
+    for (const char* state : states) {
+        SCOPED_TRACE(state);
+        const Ran r = run_at(state);
+        const explore::State s = set_for(state);
+        const explore::EyeInset in = explore::eye_inset(s);
+        // The eye where the inset's origin is, the screen a line at ze = d.
+        const long ox = std::lround(in.x(0)), oy = std::lround(in.y(0));
+        EXPECT_EQ(panel_pixel(r, ox, oy), 14) << "the eye";
+        const long sx = std::lround(in.x(d));
+        if (sx > in.left && sx < in.right) {
+            EXPECT_EQ(panel_pixel(r, sx, in.top + 1), 11) << "the screen's line at ze = d";
+        }
+        int checked = 0, behind = 0;
+        for (const explore::Point& p : explore::object(s.object).points) {
+            float xe, ye, ze;
+            viewing(p.x, p.y, p.z, &xe, &ye, &ze);
+            const long x = std::lround(in.x(ze)), y = std::lround(in.y(ye));
+            if (x <= in.left || x >= in.right || y <= in.top || y >= in.bottom ||
+                (std::abs(x - ox) <= 2 && std::abs(y - oy) <= 2))
+                continue;
+            const int c = panel_pixel(r, x, y);
+            ++checked;
+            if (ze < 0) {
+                ++behind;
+                EXPECT_TRUE(c == 12 || c == 15) << "behind the eye at " << ze << ", " << ye << ": " << c;
+            } else if (c != 15) {
+                ADD_FAILURE() << "in front at " << ze << ", " << ye << ": " << c;
+                break;
+            }
+        }
+        EXPECT_GT(checked, 0);
+        if (std::string(state) == "o1,f1") {
+            EXPECT_GT(behind, 0) << "the spiral's start has corners behind the eye";
+        }
+    }
+
+    // A corner behind the eye: it, its ray through the eye, and on the other
+    // side of the line of sight, where the screen meets that ray: where the
+    // show draws it, mirrored.
+    const Ran r = run_at("o1,f1,k1");
+    set_for("o1,f1,k1");
+    explore::State s;
+    explore::read_state("o1,f1,k1", s);
+    const explore::EyeInset in = explore::eye_inset(s);
+    float xe, ye, ze;
+    viewing(20, 0, 25, &xe, &ye, &ze);
+    ASSERT_LT(ze, 0);
+    EXPECT_EQ(panel_pixel(r, std::lround(in.x(ze)), std::lround(in.y(ye))), 13);
+    EXPECT_EQ(panel_pixel(r, std::lround(in.x(ze / 2)), std::lround(in.y(ye / 2))), 13) << "its ray, behind the eye";
+    const double crossing = double(d) * ye / ze;
+    EXPECT_EQ(ye < 0, crossing > 0) << "mirrored";
+    EXPECT_EQ(panel_pixel(r, std::lround(in.x(d)), std::lround(in.y(crossing))), 13) << "where the screen meets it";
+    EXPECT_TRUE(says(panel_lines(r), "behind the eye (ze < 0): its ray crosses the eye, mirrored"));
+}
+
+TEST(Explore, ThePlanShowsWhatTheScreenTakesInAtAnyPhi)
+{
+    // The angle in the plan between a corner ray and the line of sight.
+    const struct {
+        float phi;
+        double top, bottom;  // |angle| of the rays through the screen's top corners and its bottom ones, in degrees
+    } table[] = {
+        // Level, top and bottom corners fall on one line each side: atan(320 / 50).
+        {90, 81.12, 81.12},
+        // At 50 degrees they spread to 103 and 65 (the screen's top row is
+        // the eye's ye < 0: a pixel's Y grows with ye).
+        {50, 103.0, 65.0},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.phi);
+        coeff(40, 30, row.phi);
+        d = 50;
+        c1 = 320;
+        c2 = 175;
+        const double sight = std::atan2(double(v23), double(v13));  // ze's axis: toward the origin, in the plan
+        const auto rays = explore::corner_rays();
+        for (int c = 0; c < 4; ++c) {
+            double a = (std::atan2(rays[std::size_t(c)][1], rays[std::size_t(c)][0]) - sight) * 45 / std::atan(1.0);
+            a = std::remainder(a, 360.0);
+            EXPECT_NEAR(std::fabs(a), c < 2 ? row.top : row.bottom, 1.0) << "corner " << c;
+        }
+    }
+    // Looking straight down the four rays go four ways (the mid-edge rays
+    // of old fell on one line there).
+    coeff(40, 30, 0);
+    const auto down = explore::corner_rays();
+    for (int c = 0; c < 4; ++c)
+        for (int k = c + 1; k < 4; ++k) {
+            const double between = std::remainder(std::atan2(down[std::size_t(c)][1], down[std::size_t(c)][0]) -
+                                                      std::atan2(down[std::size_t(k)][1], down[std::size_t(k)][0]),
+                                                  8 * std::atan(1.0));
+            EXPECT_GT(std::fabs(between), 0.5) << c << ", " << k;
+        }
+}
+
+// The line of the points' trace for the world point (x, y, z): its last.
+std::vector<std::string> traced(const std::string& path, const explore::Point& p)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::vector<std::string> found;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::vector<std::string> w;
+        for (std::string word; s >> word;)
+            w.push_back(word);
+        if (w.size() == 15 && w[1] == "world" && as_float(w[2]) == p.x && as_float(w[3]) == p.y &&
+            as_float(w[4]) == p.z)
+            found = w;
+    }
+    return found;
+}
+
+// The words of the panel line that starts with `start`, left of the insets.
+std::vector<std::string> line_words(const std::vector<std::string>& lines, const std::string& start)
+{
+    for (const auto& l : lines)
+        if (l.rfind(start, 0) == 0) {
+            std::istringstream s(l.substr(start.size(), 61 - start.size()));
+            std::vector<std::string> w;
+            for (std::string word; s >> word;)
+                w.push_back(word);
+            return w;
+        }
+    return {};
+}
+
+TEST(Explore, EachStageOfAPointsWayShowsTheNumbersOfThePointsTrace)
+{
+    const struct {
+        const char* name;
+        const char* state;
+        std::vector<std::string> keys;  // before the Enters
+        bool behind, wraps;
+    } table[] = {
+        {"a vertex in front of the eye", "o2,f1,k3", {}, false, false},
+        {"a vertex behind it", "o1,f1,k1", {}, true, false},
+        // The lattice at i = 33: Tab picks first a point whose position wraps.
+        {"a point beyond 16 bits, just behind the eye", "o4,f34", {"Tab"}, true, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        for (int stage = 1; stage <= 3; ++stage) {
+            SCOPED_TRACE(stage);
+            std::vector<std::string> keys = row.keys;
+            keys.insert(keys.end(), std::size_t(stage), "Enter");
+            const std::string path = temp_dir() + "/points";
+            std::string why;
+            const Ran r = run_at(row.state, named(keys), open_point_trace(path, why));
+            const auto lines = panel_lines(r);
+            const auto world = after(lines, "world", 3, true);
+            explore::State s = set_for(row.state);
+            if (!row.keys.empty()) {  // the picked point, from the panel's first line
+                const auto picked = line_words(lines, "point ");
+                ASSERT_FALSE(picked.empty());
+                s.picked = std::stoi(picked[0]) - 1;
+            }
+            const explore::Point& p = explore::object(s.object).points[std::size_t(s.picked)];
+            // moveto|lineto|putpixel world x y z eye xe ye ze screen X Y pixel x y
+            const auto t = traced(path, p);
+            ASSERT_EQ(t.size(), 15u) << "the point is in the trace";
+            if (stage == 1) {
+                const auto sums = line_words(lines, "= eye");
+                ASSERT_EQ(sums.size(), 3u);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_STORED(sums[std::size_t(k)], as_float(t[std::size_t(6 + k)]));
+                const auto xw = line_words(lines, "xw");
+                ASSERT_EQ(xw.size(), 5u);  // the value, *, three coefficients
+                EXPECT_STORED(xw[0], p.x);
+                EXPECT_STORED(xw[2], v11);
+                EXPECT_STORED(xw[4], v13);
+                EXPECT_STORED(line_words(lines, "+")[0], v43);
+            } else if (stage == 2) {
+                const auto x = line_words(lines, "X ="), y = line_words(lines, "Y =");
+                ASSERT_EQ(x.size(), 7u);  // d * xe / ze + c1
+                ASSERT_EQ(y.size(), 7u);
+                EXPECT_STORED(x[0], d);
+                EXPECT_STORED(x[2], as_float(t[6]));
+                EXPECT_STORED(x[4], as_float(t[8]));
+                EXPECT_STORED(y[2], as_float(t[7]));
+                EXPECT_STORED(y[4], as_float(t[8]));
+                EXPECT_STORED(x[6], c1);
+                EXPECT_STORED(y[6], c2);
+                std::vector<std::string> results;
+                for (const auto& l : lines)
+                    if (l.rfind("  =", 0) == 0) {
+                        std::istringstream w(l.substr(3));
+                        w >> results.emplace_back();
+                    }
+                ASSERT_EQ(results.size(), 2u);
+                EXPECT_STORED(results[0], as_float(t[10]));
+                EXPECT_STORED(results[1], as_float(t[11]));
+                EXPECT_EQ(says(lines, "lands mirrored through the centre"), row.behind);
+            } else {
+                const auto x = line_words(lines, "x = trunc("), y = line_words(lines, "y = trunc(");
+                ASSERT_FALSE(x.empty());
+                ASSERT_FALSE(y.empty());
+                EXPECT_STORED(x[0].substr(0, x[0].size() - 1), as_float(t[10]));
+                EXPECT_STORED(y[0].substr(0, y[0].size() - 1), as_float(t[11]));
+                // Within 16 bits the truncation is the pixel; beyond, it wraps to it.
+                std::vector<std::string> pixels;
+                for (const auto& whole_line : lines) {
+                    std::string l = whole_line.substr(0, 61);  // left of the insets
+                    l.erase(l.find_last_not_of(' ') + 1);
+                    if (l.rfind("x = trunc(", 0) == 0 || l.rfind("y = trunc(", 0) == 0) {
+                        const bool wraps = l.find(" = ", 8) != std::string::npos &&
+                                           std::abs(std::stoll(l.substr(l.rfind('=') + 1))) > 32767;
+                        if (!wraps)
+                            pixels.push_back(l.substr(l.rfind('=') + 2));
+                    }
+                    if (l.find("wraps around to") != std::string::npos)
+                        pixels.push_back(l.substr(l.rfind(' ') + 1));
+                }
+                ASSERT_EQ(pixels.size(), 2u);
+                EXPECT_EQ(pixels[0], t[13]);
+                EXPECT_EQ(pixels[1], t[14]);
+                EXPECT_EQ(says(lines, "beyond 16 bits: it wraps around"), row.wraps);
+            }
+        }
+    }
+}
+
+TEST(Explore, AValueTypedInIsTakenOrRefusedInOneLine)
+{
+    const std::string long_one = "rho " + std::string(60, '1');
+    const struct {
+        std::string typed;
+        const char* says;  // on the panel after it
+        float rho, theta, phi, dist;
+    } table[] = {
+        {"rho 2.5", "", 2.5f, 30, 60, 50},
+        {"theta 30.5", "", 40, 30.5f, 60, 50},
+        {"  phi   90 ", "", 40, 30, 90, 50},
+        {"d 120", "", 40, 30, 60, 120},
+        {"point 3", "", 40, 30, 60, 50},
+        {"rho 0", "rho takes 0.01 to 100000, not 0", 40, 30, 60, 50},
+        {"phi 180.5", "phi takes 0 to 180, not 180.5", 40, 30, 60, 50},
+        {"theta 360", "theta takes 0 to 360, 360 not included", 40, 30, 60, 50},
+        {"d 0.5", "d takes 1 to 10000, not 0.5", 40, 30, 60, 50},
+        {"rho abc", "'abc' is not a number a float holds", 40, 30, 60, 50},
+        {"rho 1e39", "'1e39' is not a number a float holds", 40, 30, 60, 50},
+        {"theta 0x10", "'0x10' is not a number a float holds", 40, 30, 60, 50},
+        {"d nan", "'nan' is not a number a float holds", 40, 30, 60, 50},
+        {"point 5", "point takes a whole number from 1 to 4, not 5", 40, 30, 60, 50},
+        {"point 1.5", "point takes a whole number from 1 to 4, not 1.5", 40, 30, 60, 50},
+        {"speed 2", "'speed' is none of rho, theta, phi, d, point", 40, 30, 60, 50},
+        {"rho", "rho takes one value, as in: rho 30", 40, 30, 60, 50},
+        {"rho 2 3", "rho takes one value, as in: rho 30", 40, 30, 60, 50},
+        {"", "nothing typed: type a name and a value", 40, 30, 60, 50},
+        // Cut at 40 characters: 36 ones, far beyond any rho.
+        {long_one, "rho takes 0.01 to 100000, not 11111111111111111111", 40, 30, 60, 50},
+    };
+    // Where no value was taken, the points' trace is as if nothing was typed.
+    const std::string plain = temp_dir() + "/plain";
+    std::string why;
+    run_program(explore::main, named({"Left"}), open_point_trace(plain, why));
+    for (const auto& row : table) {
+        SCOPED_TRACE("typed '" + row.typed + "'");
+        std::string keys = "=" + row.typed + "\r";
+        const std::string path = temp_dir() + "/points";
+        auto script = typed(keys);
+        script.push_back({int64_t(script.size() + 1), *keys::by_name("Left")});
+        const Ran r = run_program(explore::main, script, open_point_trace(path, why));
+        const auto lines = panel_lines(r);
+        EXPECT_STORED(after(lines, "rho")[0], row.rho);
+        EXPECT_STORED(after(lines, "theta")[0], float(double(row.theta) + 5));  // and Left
+        EXPECT_STORED(after(lines, "phi")[0], row.phi);
+        EXPECT_STORED(after(lines, "d")[0], row.dist);
+        if (*row.says) {
+            // Said until the next key: Left has come since.
+            const Ran before_left = run_program(explore::main, typed(keys));
+            EXPECT_TRUE(says(panel_lines(before_left), row.says)) << lines[12];
+            EXPECT_FALSE(says(lines, row.says));
+            EXPECT_EQ(read_file(path), read_file(plain)) << "a refused value changed the points";
+        } else if (row.typed == "point 3") {
+            EXPECT_TRUE(says(lines, "vertex 3 of 4"));
+        }
+    }
+
+    // Esc leaves the prompt with nothing taken; Backspace takes back a character.
+    const Ran cancelled = run_program(explore::main, named({"=", "r", "h", "o", "Space", "5", "Esc"}));
+    EXPECT_EQ(after(panel_lines(cancelled), "rho")[0], "40");
+    EXPECT_FALSE(says(panel_lines(cancelled), "= rho"));
+    const Ran corrected = run_program(explore::main, typed("=rho 55\b\r"));
+    EXPECT_EQ(after(panel_lines(corrected), "rho")[0], "5");
+}
+
+TEST(Explore, KeysStopWhereTheNumbersStopMeaningAnything)
+{
+    const struct {
+        std::string key;
+        int presses;
+        const char* name;
+        float stays;
+        const char* says;
+    } table[] = {
+        // d from 50 by 1.25: 50 · 1.25^23 is the last within 10000, 50 / 1.25^17 within 1.
+        {"]", 400, "d", float(50 * std::pow(1.25, 23)), "d is kept within 1 to 10000, where it means a screen"},
+        {"[", 100, "d", float(50 / std::pow(1.25, 17)), "d is kept within 1 to 10000"},
+                // rho from 40 by 1.1: 82 steps farther, 87 nearer.
+        {"PgDn", 1000, "rho", float(40 / std::pow(1.1, -82)), "rho is kept within 0.01 to 100000"},
+        {"PgUp", 1000, "rho", float(40 / std::pow(1.1, 87)), "rho is kept within 0.01 to 100000"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.key);
+        const Ran r = run_program(explore::main, named(std::vector<std::string>(std::size_t(row.presses), row.key)));
+        const auto lines = panel_lines(r);
+        EXPECT_STORED(after(lines, row.name)[0], row.stays);
+        EXPECT_TRUE(says(lines, row.says)) << lines[12];
+    }
+}
+
+TEST(Explore, F1OrAQuestionMarkShowsTheKeysUntilTheNextKey)
+{
+    for (const char* help : {"F1", "?"}) {
+        SCOPED_TRACE(help);
+        const Ran shown = run_program(explore::main, named({help}));
+        const auto lines = panel_lines(shown);
+        EXPECT_TRUE(says(lines, "explore mode's keys"));
+        EXPECT_TRUE(says(lines, "step the picked point through the pipeline"));
+        // The next key only closes it: Esc does not end the mode, Left does not turn.
+        const Ran closed = run_program(explore::main, named({help, "Escape", "Left"}));
+        EXPECT_EQ(after(panel_lines(closed), "theta")[0], "35");
+    }
+}
+
+TEST(Explore, AStateTakenAnywhereOpensOnTheSamePictureAndGoesOnTheSame)
+{
+    // Random keys (not Space: a path that plays is not a place), P, then
+    // more keys; and the state P gave opened, then the same keys.
+    const char* keys[] = {"1",    "2",     "3",   "4",   "Left", "Right", "Up", "Down", "PgUp", "PgDn", "]", "[",
+                          "Tab",  "Enter", ".",   ">",   "<",    "B",     "R",  "+",    "-"};
+    std::mt19937 random(21);
+    for (int place = 0; place < 20; ++place) {
+        SCOPED_TRACE("place " + std::to_string(place));
+        std::vector<std::string> before, after_keys;
+        const int n = int(random() % 12) + 1;
+        for (int k = 0; k < n; ++k) {
+            std::string key = keys[random() % std::size(keys)];
+            // The sphere's points are too many for many of its pictures.
+            before.push_back(key == "3" && place % 4 != 0 ? "2" : key);
+        }
+        for (int k = 0; k < 3; ++k) {
+            std::string key = keys[4 + random() % (std::size(keys) - 4)];
+            after_keys.push_back(key);
+        }
+        printed.clear();
+        std::vector<std::string> all = before;
+        all.push_back("P");
+        all.insert(all.end(), after_keys.begin(), after_keys.end());
+        const std::string path_a = temp_dir() + "/a", path_b = temp_dir() + "/b";
+        std::string why;
+        opened.clear();
+        const Ran a = run_program(explore_from_state, named(all), open_point_trace(path_a, why));
+        ASSERT_EQ(printed.size(), 1u);
+        const std::string state = printed[0];
+        SCOPED_TRACE(state);
+        const Ran b = run_at(state, named(after_keys), open_point_trace(path_b, why));
+        // The pictures after P, each as it was: the state's first, then a key's.
+        ASSERT_GE(a.seen.size(), b.seen.size());
+        const std::size_t from = a.seen.size() - b.seen.size();
+        for (std::size_t k = 0; k < b.seen.size(); ++k)
+            EXPECT_EQ(a.seen[from + k].whole, b.seen[k].whole) << "picture " << k;
+        // The points from there on: the tail of the first run's trace.
+        auto points = [](const std::string& path) {
+            std::vector<std::string> lines;
+            std::ifstream in(path);
+            for (std::string l; std::getline(in, l);)
+                if (l.rfind("eye ", 0) != 0)
+                    lines.push_back(l);
+            return lines;
+        };
+        const auto pa = points(path_a), pb = points(path_b);
+        ASSERT_GE(pa.size(), pb.size());
+        EXPECT_TRUE(std::equal(pb.begin(), pb.end(), pa.end() - std::ptrdiff_t(pb.size())));
+    }
+}
+
+TEST(Explore, AStateThatWillNotDoSaysWhy)
+{
+    const struct {
+        const char* state;
+        const char* why;
+    } table[] = {
+        {"o1", "the object (o) and the frame (f) are needed"},
+        {"o1,f181", "f181: its frame takes 1 to 180"},
+        {"o1,f1,o2", "'o' is given twice"},
+        {"o1,f1,r40", "an eye off the path takes rho, theta and phi"},
+        {"o1,f1,r0,t0,p0", "r0: rho takes 0.01 to 100000"},
+        {"o1,f1,r40,t360,p0", "t360: theta takes 0 to 360, 360 not included"},
+        {"o1,f1,r40,t0,p0,n-200", "n-200: takes rho to"},
+        {"o1,f1,n2", "n, steps nearer, belongs to an eye off the path"},
+        {"o1,f1,d50,w30", "w30: takes d to"},
+        {"o1,f1,dinf", "dinf: not a number a float holds"},
+        {"o3,f1,k198136", "k198136: the point takes 1 to 198135"},
+        {"o1,f1,b7", "b7: the colour behind the eye is 12"},
+        {"o1,f1,s2", "a stage (s) belongs to a picked point (k)"},
+        {"o1,,f1", "'' is not one of its fields"},
+        {"o1,f1,x", "'x' is not one of its fields"},
+        {"o1,f99999999999", "f99999999999: its frame takes 1 to 180"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.state);
+        const std::string why = explore::check_state(row.state);
+        EXPECT_NE(why.find(row.why), std::string::npos) << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos);
+    }
+    EXPECT_NE(explore::check_state(std::string(300, 'o')).find("longer than any state"), std::string::npos);
 }
 
 // --- the pointer -----------------------------------------------------------

@@ -44,7 +44,7 @@ if command -v groff >/dev/null; then
     grep -q "^$section" <<<"$text" || { echo "no $section section"; exit 1; }
   done
   for o in $options; do
-    grep -qE "^ +(-[a-z], )?$o( |$)" <<<"$text" || { echo "$o is not set as an option in the manual page"; exit 1; }
+    grep -qE "^ +(-[a-z], )?$o( |$|\[=)" <<<"$text" || { echo "$o is not set as an option in the manual page"; exit 1; }
   done
 else
   echo "groff not installed: the page's setting is not checked (scripts/deps.sh --tests)"

@@ -109,7 +109,10 @@ TEST(Options, BadInputIsNamed)
         {{"--tty-graphics", "vt100"}, "option '--tty-graphics' takes auto, sixel, kitty, braille or ascii, not 'vt100'"},
         {{"--tty-graphics"}, "option '--tty-graphics' needs a value"},
         {{"--trace-points"}, "option '--trace-points' needs a value"},
-        {{"--explore=1"}, "option '--explore' takes no value"},
+        {{"--explore=1"}, "option '--explore': explore state '1': '1' is not one of its fields (o f r n t p d w k b "
+                          "s and a value)"},
+        {{"--explore=o5,f1"}, "option '--explore': explore state 'o5,f1': o5: the object takes 1 to 4"},
+        {{"--explore", "o1,f1"}, "unexpected operand 'o1,f1': vantrel takes options only"},
         {{"--h"}, "option '--h' is ambiguous: '--headless', '--help'"},
         {{"--speed", "fast"}, "option '--speed' takes a number from 0.01 to 1000, or max, not 'fast'"},
         {{"--keys", "5:a,x"}, "option '--keys': bad key \"x\": expected N:KEY"},

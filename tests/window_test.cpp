@@ -1055,12 +1055,12 @@ TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
     // The picture as the program drew it last, and theta as its panel says.
     auto latest = [&] { return read_png(newest_picture(frames)).value_or(Image{}); };
     auto theta = [](const Image& i) { return panel_text(i, 26, 4, 14); };
-    // The first scene's pyramid with the eye where that scene starts: theta 2.
+    // The first scene's pyramid seen whole from outside, as explore mode opens: theta 30.
     const auto until = clock_type::now() + milliseconds(5000);
-    while (theta(latest()) != " 2" && clock_type::now() < until)
+    while (theta(latest()) != " 30" && clock_type::now() < until)
         std::this_thread::sleep_for(milliseconds(20));
     const Image start = latest();
-    ASSERT_EQ(theta(start), " 2");
+    ASSERT_EQ(theta(start), " 30");
     ASSERT_TRUE(v.shows(start, milliseconds(5000), Scale::sharp, 8, 3)) << "the window does not show explore mode";
     // The window took the picture's shape, the page with its panel beside it.
     auto first = v.picture();
@@ -1075,12 +1075,12 @@ TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
           " mousedown 1 mousemove --window " + v.window() + " " + std::to_string(x0 + dx) + " " +
           std::to_string(y0 + 1) + " mouseup 1");
     const auto turned = clock_type::now() + milliseconds(5000);
-    while (theta(latest()) == " 2" && clock_type::now() < turned)
+    while (theta(latest()) == " 30" && clock_type::now() < turned)
         std::this_thread::sleep_for(milliseconds(20));
     const Image drawn = latest();
     const std::string now = theta(drawn);
-    ASSERT_NE(now, " 2") << "the drag did not turn the eye";
-    const float expected = std::fmod(2.0f - float(picture_dx) * 0.5f + 360.0f, 360.0f);
+    ASSERT_NE(now, " 30") << "the drag did not turn the eye";
+    const float expected = std::fmod(30.0f - float(picture_dx) * 0.5f + 360.0f, 360.0f);
     EXPECT_NEAR(std::stof(now), expected, 0.51) << "the drag turned the eye to theta " << now;
     // And the window shows the picture the program drew for it.
     EXPECT_TRUE(v.shows(drawn, milliseconds(5000), Scale::sharp, 8, 3)) << "the window does not show the turned eye";

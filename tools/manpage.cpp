@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "explore/keys.h"
 #include "process/options.h"
 
 namespace {
@@ -79,12 +80,17 @@ int main(int argc, char** argv)
         if (o.short_name)
             page += "\\fB\\-" + std::string(1, o.short_name) + "\\fR, ";
         page += "\\fB" + dashes(o.name) + "\\fR";
-        if (!o.value.empty())
+        if (o.optional_value)
+            page += "[=\\fI" + roff(o.value) + "\\fR]";
+        else if (!o.value.empty())
             page += " \\fI" + roff(o.value) + "\\fR";
         page += "\n" + roff(o.help) + "\n";
     }
     page += ".SH KEYS\n";
     for (const auto& k : key_help)
+        page += ".TP\n.B " + roff(k.keys) + "\n" + roff(k.text) + "\n";
+    page += ".SS Explore mode\n";
+    for (const auto& k : explore::keys_help)
         page += ".TP\n.B " + roff(k.keys) + "\n" + roff(k.text) + "\n";
     page += ".SH ENVIRONMENT\n";
     for (const auto& e : environment)

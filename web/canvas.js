@@ -78,7 +78,7 @@ mergeInto(LibraryManager.library, {
         describe();
       }
     };
-    state.explore = !!(Module.arguments && Module.arguments.includes('--explore'));
+    state.explore = !!(Module.arguments && Module.arguments.some((a) => a === '--explore' || a.startsWith('--explore=')));
     describe();
 
     const send = (kind, name, held, x = 0, y = 0, buttons = 0, steps = 0) => {

@@ -557,6 +557,51 @@ async function focusLeaves(page) {
           'the program is still at the title page');
 }
 
+// Explore mode's state, taken natively at twenty places reached by random
+// keys (P writes it), opened in the page as ?explore=STATE: the same picture
+// as the native program opened at it.
+async function exploreStates(browser, port, errors) {
+    const keys = ['1', '2', '4', 'Left', 'Right', 'Up', 'Down', 'PgUp', 'PgDn', ']', '[', 'Tab', 'Enter', '.',
+                  '>', 'B', 'R'];
+    let seed = 22;
+    const random = (n) => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return Math.floor(seed / 65536) % n;
+    };
+    for (let place = 0; place < 20; place++) {
+        const script = [];
+        const n = 1 + random(10);
+        for (let k = 0; k < n; k++)
+            script.push(`${k + 1}:${keys[random(keys.length)]}`);
+        script.push(`${n + 1}:P`);
+        const taken = spawnSync(args.vantrel, ['--headless', '--explore', '--keys', script.join(',')],
+                                { stdio: ['ignore', 'ignore', 'pipe'] });
+        const said = /--explore=(\S+)/.exec(String(taken.stderr));
+        if (!check(taken.status === 0 && said, `explore mode's P writes the state (${String(taken.stderr).trim()})`))
+            continue;
+        const state = said[1];
+        const dir = fs.mkdtempSync(path.join(args.out, 'state-'));
+        const run = spawnSync(args.vantrel, ['--headless', '--explore=' + state, '--frames', dir, '--aspect', 'square'],
+                              { stdio: ['ignore', 'ignore', 'pipe'] });
+        const want = fs.readdirSync(dir).filter((f) => f.endsWith('.png')).sort().map((f) => readPng(path.join(dir, f))).filter((f) => f.width === 1280)
+            .pop();
+        const page = await watchedPage(browser);
+        page.on('pageerror', (e) => errors.push(String(e)));
+        await page.goto(`http://127.0.0.1:${port}/?explore=${encodeURIComponent(state)}`);
+        if (await until(page, `?explore=${state} opens`, () => {
+            const s = window.Module && Module.canvas;
+            return s && s.presented > 0 && s.waiting && s.drawn === s.presented;
+        })) {
+            const got = await shown(page);
+            got.rgba = Buffer.from(got.rgba, 'base64');
+            const d = run.status === 0 && want ? differ(got, want) : -1;
+            check(d === 0, `?explore=${state}: the canvas equals the native picture at --explore=${state}` +
+                  (d > 0 ? ` (${d} bytes differ)` : ''));
+        }
+        await page.close();
+    }
+}
+
 // --- the page's size --------------------------------------------------------
 
 // Everything the page loads, its service worker and manifest among it, and
@@ -801,6 +846,7 @@ try {
     if (!firefox)
         await phone(browser, port, errors);
     await offline(browser, errors);
+    await exploreStates(browser, port, errors);
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
     check(title.every((l) => lines.includes(l)) && lines.includes('Thanks'),
