@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,21 @@ int code_size(int symbols);
 // 2^`code_size`, to `out`: the code size, the LZW codes in sub-blocks, the
 // terminator.
 void encode(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out);
+
+class Lzw;
+// The same, for many images: its table is kept from one to the next.
+class Coder {
+public:
+    Coder();
+    ~Coder();
+    Coder(const Coder&) = delete;
+    Coder& operator=(const Coder&) = delete;
+    void encode(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out);
+
+private:
+    std::unique_ptr<Lzw> lzw_;
+    std::vector<uint8_t> codes_;
+};
 
 struct Frame {
     int left = 0, top = 0, width = 1, height = 1;

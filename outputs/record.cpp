@@ -173,6 +173,7 @@ private:
         std::vector<uint8_t> pixels;
     };
     std::vector<Later> later_;
+    gif::Coder coder_;
 };
 
 // The film's screen is as large as the first picture and a page, each as
@@ -316,7 +317,7 @@ void Film::code(gif::Frame& frame, std::vector<uint8_t> pixels, bool text)
         return;
     }
     const int symbols = frame.transparent >= 0 ? frame.transparent + 1 : highest(pixels) + 1;
-    gif::encode(pixels.data(), pixels.size(), gif::code_size(symbols), frame.data);
+    coder_.encode(pixels.data(), pixels.size(), gif::code_size(symbols), frame.data);
 }
 
 std::vector<uint8_t> Film::file()
@@ -327,7 +328,7 @@ std::vector<uint8_t> Film::file()
         screen_h_ = aspect_ == aspect::Aspect::monitor ? aspect::height : raster::height;
         const std::vector<uint8_t> black(std::size_t(screen_w_) * std::size_t(screen_h_), 0);
         frames_.push_back({0, 0, screen_w_, screen_h_, farewell, -1, {}});
-        gif::encode(black.data(), black.size(), 2, frames_.back().data);
+        coder_.encode(black.data(), black.size(), 2, frames_.back().data);
         const raster::Rgb table[] = {{0, 0, 0}};
         return gif::file(screen_w_, screen_h_, table, frames_);
     }
@@ -365,7 +366,7 @@ std::vector<uint8_t> Film::file()
         }
         for (uint8_t& v : l.pixels)
             v = to[v];
-        gif::encode(l.pixels.data(), l.pixels.size(), gif::code_size(highest(l.pixels) + 1), f.data);
+        coder_.encode(l.pixels.data(), l.pixels.size(), gif::code_size(highest(l.pixels) + 1), f.data);
     }
     later_.clear();
     return gif::file(screen_w_, screen_h_, table, frames_);
