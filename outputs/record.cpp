@@ -51,14 +51,18 @@ Span difference(const uint8_t* a, const uint8_t* b, int n)
 {
     if (std::memcmp(a, b, std::size_t(n)) == 0)
         return {};
-    // Eight pixels a step: most of a row that differs is the same.
-    auto same8 = [&](int at) { return std::memcmp(a + at, b + at, 8) == 0; };
+    // Most of a row that differs is the same: long steps over it, then short.
+    auto same = [&](int at, int count) { return std::memcmp(a + at, b + at, std::size_t(count)) == 0; };
     int l = 0, r = n - 1;
-    while (l + 8 <= n && same8(l))
+    while (l + 64 <= n && same(l, 64))
+        l += 64;
+    while (l + 8 <= n && same(l, 8))
         l += 8;
     while (a[l] == b[l])
         ++l;
-    while (r - 7 > l && same8(r - 7))
+    while (r - 63 > l && same(r - 63, 64))
+        r -= 64;
+    while (r - 7 > l && same(r - 7, 8))
         r -= 8;
     while (a[r] == b[r])
         --r;
