@@ -59,7 +59,7 @@ public:
             if (current < 0) {
                 current = s;
                 run = 1;
-            } else if (const unsigned longer = longer_[unsigned(current) << 8 | s]; longer != 0) {
+            } else if (const unsigned longer = longer_[slot(unsigned(current), s)]; longer != 0) {
                 current = int(longer);
                 run = 0;
             } else {
@@ -79,10 +79,13 @@ public:
 private:
     static constexpr unsigned max_codes = 4096;  // 12 bits
 
+    // By pixel first: the strings a frame's few colours extend lie together.
+    static std::size_t slot(unsigned code, uint8_t pixel) { return std::size_t(pixel) * max_codes + code; }
+
     void unset()
     {
         for (unsigned c = clear_ + 2; c < next_; ++c)
-            longer_[unsigned(prefix_[c]) << 8 | last_[c]] = 0;
+            longer_[slot(prefix_[c], last_[c])] = 0;
         next_ = clear_ + 2;
     }
 
@@ -102,7 +105,7 @@ private:
 
     void add(unsigned prefix, uint8_t symbol)
     {
-        longer_[prefix << 8 | symbol] = uint16_t(next_);
+        longer_[slot(prefix, symbol)] = uint16_t(next_);
         prefix_[next_] = uint16_t(prefix);
         last_[next_] = symbol;
         alone_[next_] = alone_[prefix] && last_[prefix] == symbol;
@@ -142,7 +145,7 @@ private:
     unsigned known_ = 0;  // the codes the decoder holds
     int width_ = 0;       // of the next code
     bool first_ = true;   // no code since the last clear
-    // [code << 8 | pixel]: the code of that string and that pixel, or 0 for none.
+    // [slot(code, pixel)]: the code of that string and that pixel, or 0 for none.
     std::vector<uint16_t> longer_;
     // Per code: the string it extends, its string's last pixel, and whether
     // all its pixels are that one.
