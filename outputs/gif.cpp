@@ -6,7 +6,6 @@
 
 namespace gif {
 
-
 // GIF's LZW, greedy as every encoder is: the longest string of pixels the
 // table knows goes out as its code, and that string with the next pixel
 // becomes the next code. Codes are as wide as the decoder, one code behind,
@@ -190,11 +189,6 @@ void Coder::encode(const uint8_t* pixels, std::size_t count, int code_size, std:
         out.insert(out.end(), codes_.begin() + std::ptrdiff_t(at), codes_.begin() + std::ptrdiff_t(at + n));
     }
     out.push_back(0);
-}
-
-void encode(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out)
-{
-    Coder().encode(pixels, count, code_size, out);
 }
 
 std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> colours,
