@@ -5,27 +5,31 @@
 #include <cstring>
 
 namespace gif {
-namespace {
 
 // GIF's LZW, greedy as every encoder is: the longest string of pixels the
 // table knows goes out as its code, and that string with the next pixel
 // becomes the next code. Codes are as wide as the decoder, one code behind,
 // needs them; a full table is cleared and begun again.
 //
-// Most of every frame is runs of one colour. The strings of one colour
-// alone are kept by length as well, so that a run goes in as many steps as
-// it takes codes rather than pixels; the codes are the same either way.
+// The table is looked up directly, by a string's code and the next pixel;
+// clearing it unsets only the codes it was given. Most of every frame is
+// runs of one colour: the strings of one colour alone are kept by length as
+// well, so that a run goes in as many steps as it takes codes rather than
+// pixels; the codes are the same either way.
 class Lzw {
 public:
-    Lzw(int code_size, std::vector<uint8_t>& out)
-        : code_size_(code_size), clear_(1u << code_size), keys_(slots), codes_(slots), runs_(clear_), out_(out)
+    Lzw() : longer_(std::size_t(max_codes) << 8, 0) {}
+
+    void code(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out)
     {
+        unset();  // what the image before left
+        code_size_ = code_size;
+        clear_ = 1u << code_size;
+        out_ = &out;
+        bits_ = 0;
+        bit_count_ = 0;
         reset();
         put(clear_);
-    }
-
-    void code(const uint8_t* pixels, std::size_t count)
-    {
         int current = -1;     // the code of the string matched so far, or none
         std::size_t run = 0;  // its length, when it is of one colour alone; else 0
         for (std::size_t i = 0; i < count;) {
@@ -54,8 +58,8 @@ public:
             if (current < 0) {
                 current = s;
                 run = 1;
-            } else if (const int longer = find(unsigned(current), s); longer >= 0) {
-                current = longer;
+            } else if (const unsigned longer = longer_[slot(unsigned(current), s)]; longer != 0) {
+                current = int(longer);
                 run = 0;
             } else {
                 emit(unsigned(current));
@@ -68,22 +72,29 @@ public:
             emit(unsigned(current));
         put(clear_ + 1);
         if (bit_count_ > 0)
-            out_.push_back(uint8_t(bits_));
+            out_->push_back(uint8_t(bits_));
     }
 
 private:
     static constexpr unsigned max_codes = 4096;  // 12 bits
-    static constexpr std::size_t slots = 8192;   // twice the codes: lookups stay short
 
-    static std::size_t slot(uint32_t key) { return (key * 2654435761u) >> 19; }
+    // By pixel first: the strings a frame's few colours extend lie together.
+    static std::size_t slot(unsigned code, uint8_t pixel) { return std::size_t(pixel) * max_codes + code; }
+
+    void unset()
+    {
+        for (unsigned c = clear_ + 2; c < next_; ++c)
+            longer_[slot(prefix_[c], last_[c])] = 0;
+        next_ = clear_ + 2;
+    }
 
     void reset()
     {
-        std::fill(keys_.begin(), keys_.end(), 0);
+        unset();
         for (unsigned s = 0; s < clear_; ++s) {
             last_[s] = uint8_t(s);
             alone_[s] = true;
-            runs_[s] = {0, uint16_t(s)};
+            runs_[s].assign({0, uint16_t(s)});
         }
         next_ = clear_ + 2;
         known_ = clear_ + 2;
@@ -91,26 +102,10 @@ private:
         first_ = true;
     }
 
-    // The code of string `prefix` followed by `symbol`, or -1.
-    int find(unsigned prefix, uint8_t symbol) const
-    {
-        const uint32_t key = (prefix << 8 | symbol) + 1;
-        for (std::size_t at = slot(key);; at = (at + 1) % slots) {
-            if (keys_[at] == key)
-                return codes_[at];
-            if (keys_[at] == 0)
-                return -1;
-        }
-    }
-
     void add(unsigned prefix, uint8_t symbol)
     {
-        const uint32_t key = (prefix << 8 | symbol) + 1;
-        std::size_t at = slot(key);
-        while (keys_[at] != 0)
-            at = (at + 1) % slots;
-        keys_[at] = key;
-        codes_[at] = uint16_t(next_);
+        longer_[slot(prefix, symbol)] = uint16_t(next_);
+        prefix_[next_] = uint16_t(prefix);
         last_[next_] = symbol;
         alone_[next_] = alone_[prefix] && last_[prefix] == symbol;
         if (alone_[next_])
@@ -140,25 +135,29 @@ private:
         bits_ |= uint32_t(code) << bit_count_;
         bit_count_ += width_;
         for (; bit_count_ >= 8; bit_count_ -= 8, bits_ >>= 8)
-            out_.push_back(uint8_t(bits_));
+            out_->push_back(uint8_t(bits_));
     }
 
-    const int code_size_;
-    const unsigned clear_;
-    unsigned next_ = 0;   // the next code to define
+    int code_size_ = 2;
+    unsigned clear_ = 4;
+    unsigned next_ = 6;   // the next code to define
     unsigned known_ = 0;  // the codes the decoder holds
     int width_ = 0;       // of the next code
     bool first_ = true;   // no code since the last clear
-    std::vector<uint32_t> keys_;   // (prefix << 8 | symbol) + 1; 0 is a free slot
-    std::vector<uint16_t> codes_;
-    // Per code: its string's last pixel, and whether all its pixels are that one.
+    // [slot(code, pixel)]: the code of that string and that pixel, or 0 for none.
+    std::vector<uint16_t> longer_;
+    // Per code: the string it extends, its string's last pixel, and whether
+    // all its pixels are that one.
+    std::array<uint16_t, max_codes> prefix_{};
     std::array<uint8_t, max_codes> last_{};
     std::array<bool, max_codes> alone_{};
-    std::vector<std::vector<uint16_t>> runs_;  // [s][n]: the code of n times s
-    std::vector<uint8_t>& out_;
+    std::array<std::vector<uint16_t>, 256> runs_;  // [s][n]: the code of n times s
+    std::vector<uint8_t>* out_ = nullptr;
     uint32_t bits_ = 0;
     int bit_count_ = 0;
 };
+
+namespace {
 
 void put16(std::vector<uint8_t>& out, int v)
 {
@@ -176,15 +175,18 @@ int code_size(int symbols)
     return bits;
 }
 
-void encode(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out)
+Coder::Coder() : lzw_(std::make_unique<Lzw>()) {}
+Coder::~Coder() = default;
+
+void Coder::encode(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> codes;
-    Lzw(code_size, codes).code(pixels, count);
+    codes_.clear();
+    lzw_->code(pixels, count, code_size, codes_);
     out.push_back(uint8_t(code_size));
-    for (std::size_t at = 0; at < codes.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
+    for (std::size_t at = 0; at < codes_.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, codes_.size() - at);
         out.push_back(uint8_t(n));
-        out.insert(out.end(), codes.begin() + std::ptrdiff_t(at), codes.begin() + std::ptrdiff_t(at + n));
+        out.insert(out.end(), codes_.begin() + std::ptrdiff_t(at), codes_.begin() + std::ptrdiff_t(at + n));
     }
     out.push_back(0);
 }

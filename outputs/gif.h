@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,10 +14,23 @@ namespace gif {
 // The code size for colour numbers below `symbols`: at least 2, as GIF has it.
 int code_size(int symbols);
 
+class Lzw;
 // Appends the image data of `count` colour numbers, each below
 // 2^`code_size`, to `out`: the code size, the LZW codes in sub-blocks, the
-// terminator.
-void encode(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out);
+// terminator. Its table is kept from one image to the next, so a film's
+// frames do not each make it anew.
+class Coder {
+public:
+    Coder();
+    ~Coder();
+    Coder(const Coder&) = delete;
+    Coder& operator=(const Coder&) = delete;
+    void encode(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out);
+
+private:
+    std::unique_ptr<Lzw> lzw_;
+    std::vector<uint8_t> codes_;  // before they are cut into sub-blocks
+};
 
 struct Frame {
     int left = 0, top = 0, width = 1, height = 1;

@@ -51,27 +51,69 @@ Span difference(const uint8_t* a, const uint8_t* b, int n)
 {
     if (std::memcmp(a, b, std::size_t(n)) == 0)
         return {};
-    // Eight pixels a step: most of a row that differs is the same.
-    auto same8 = [&](int at) { return std::memcmp(a + at, b + at, 8) == 0; };
+    // Most of a row that differs is the same: long steps over it, then short.
+    auto same = [&](int at, int count) { return std::memcmp(a + at, b + at, std::size_t(count)) == 0; };
     int l = 0, r = n - 1;
-    while (l + 8 <= n && same8(l))
+    while (l + 64 <= n && same(l, 64))
+        l += 64;
+    while (l + 8 <= n && same(l, 8))
         l += 8;
     while (a[l] == b[l])
         ++l;
-    while (r - 7 > l && same8(r - 7))
+    while (r - 63 > l && same(r - 63, 64))
+        r -= 64;
+    while (r - 7 > l && same(r - 7, 8))
         r -= 8;
     while (a[r] == b[r])
         --r;
     return {l, r};
 }
 
-// How often the colour changes along `n` pixels of a row.
-long edges(const uint8_t* row, int n)
+// Eight pixels as one word; which of two words' pixels differ, as a one
+// in the lowest bit of each byte that does; and how many do. Counting
+// changes of colour a word at a time keeps the choice of a frame's form
+// from costing more than its coding.
+uint64_t eight(const uint8_t* p)
 {
-    long count = 0;
-    for (int x = 0; x + 1 < n; ++x)
-        count += row[x] != row[x + 1];
-    return count;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+uint64_t differing(uint64_t a, uint64_t b)
+{
+    uint64_t d = a ^ b;
+    // Every bit of a byte ORed into its lowest.
+    d |= d >> 4;
+    d |= d >> 2;
+    d |= d >> 1;
+    return d & 0x0101010101010101ull;
+}
+
+int count(uint64_t ones) { return int((ones * 0x0101010101010101ull) >> 56); }
+
+// How often the colour changes along `n` pixels of row `now`, as it is
+// (`opaque`) and with the pixels that equal `was` made `transparent`
+// (`through`).
+void edges(const uint8_t* now, const uint8_t* was, int n, uint8_t transparent, long& opaque, long& through)
+{
+    const uint64_t clear = transparent * 0x0101010101010101ull;
+    auto seen = [&](uint64_t v, uint64_t w) {
+        const uint64_t changed = differing(v, w) * 0xff;
+        return (v & changed) | (clear & ~changed);
+    };
+    int x = 0;
+    for (; x + 9 <= n; x += 8) {
+        const uint64_t a = eight(now + x), b = eight(now + x + 1);
+        opaque += count(differing(a, b));
+        through += count(differing(seen(a, eight(was + x)), seen(b, eight(was + x + 1))));
+    }
+    for (; x + 1 < n; ++x) {
+        opaque += now[x] != now[x + 1];
+        const uint8_t s = now[x] != was[x] ? now[x] : transparent;
+        const uint8_t t = now[x + 1] != was[x + 1] ? now[x + 1] : transparent;
+        through += s != t;
+    }
 }
 
 int highest(const std::vector<uint8_t>& pixels) { return *std::max_element(pixels.begin(), pixels.end()); }
@@ -135,6 +177,7 @@ private:
         std::vector<uint8_t> pixels;
     };
     std::vector<Later> later_;
+    gif::Coder coder_;
 };
 
 // The film's screen is as large as the first picture and a page, each as
@@ -248,21 +291,27 @@ void Film::show_changes(int64_t lasted, int transparent, bool text)
         return;
     }
     const int w = right - left + 1, h = bottom - top + 1;
-    std::vector<uint8_t> now(std::size_t(w) * std::size_t(h)), seen(now.size());
     long opaque = 0, seen_through = 0;
-    for (int y = 0; y < h; ++y) {
-        const std::size_t at = std::size_t(top + y) * stride + std::size_t(left), row = std::size_t(y) * std::size_t(w);
-        const uint8_t *n = &next_[at], *was = &shown_[at];
-        for (int x = 0; x < w; ++x)
-            seen[row + std::size_t(x)] = n[x] != was[x] ? n[x] : uint8_t(transparent);
-        std::memcpy(&now[row], n, std::size_t(w));
-        std::memcpy(&shown_[at], n, std::size_t(w));
-        opaque += edges(&now[row], w);
-        seen_through += edges(&seen[row], w);
-    }
+    if (transparent >= 0)
+        for (int y = top; y <= bottom; ++y) {
+            const std::size_t at = std::size_t(y) * stride + std::size_t(left);
+            edges(&next_[at], &shown_[at], w, uint8_t(transparent), opaque, seen_through);
+        }
     const bool see_through = transparent >= 0 && seen_through < opaque;
+    std::vector<uint8_t> pixels(std::size_t(w) * std::size_t(h));
+    for (int y = top; y <= bottom; ++y) {
+        const std::size_t at = std::size_t(y) * stride + std::size_t(left);
+        const uint8_t *n = &next_[at], *was = &shown_[at];
+        uint8_t* out = &pixels[std::size_t(y - top) * std::size_t(w)];
+        if (see_through)
+            for (int x = 0; x < w; ++x)
+                out[x] = n[x] != was[x] ? n[x] : uint8_t(transparent);
+        else
+            std::memcpy(out, n, std::size_t(w));
+        std::memcpy(&shown_[at], n, std::size_t(w));
+    }
     frames_.push_back({left, top, w, h, lasted, see_through ? transparent : -1, {}});
-    code(frames_.back(), see_through ? std::move(seen) : std::move(now), text);
+    code(frames_.back(), std::move(pixels), text);
 }
 
 void Film::code(gif::Frame& frame, std::vector<uint8_t> pixels, bool text)
@@ -272,7 +321,7 @@ void Film::code(gif::Frame& frame, std::vector<uint8_t> pixels, bool text)
         return;
     }
     const int symbols = frame.transparent >= 0 ? frame.transparent + 1 : highest(pixels) + 1;
-    gif::encode(pixels.data(), pixels.size(), gif::code_size(symbols), frame.data);
+    coder_.encode(pixels.data(), pixels.size(), gif::code_size(symbols), frame.data);
 }
 
 std::vector<uint8_t> Film::file()
@@ -283,7 +332,7 @@ std::vector<uint8_t> Film::file()
         screen_h_ = aspect_ == aspect::Aspect::monitor ? aspect::height : raster::height;
         const std::vector<uint8_t> black(std::size_t(screen_w_) * std::size_t(screen_h_), 0);
         frames_.push_back({0, 0, screen_w_, screen_h_, farewell, -1, {}});
-        gif::encode(black.data(), black.size(), 2, frames_.back().data);
+        coder_.encode(black.data(), black.size(), 2, frames_.back().data);
         const raster::Rgb table[] = {{0, 0, 0}};
         return gif::file(screen_w_, screen_h_, table, frames_);
     }
@@ -321,7 +370,7 @@ std::vector<uint8_t> Film::file()
         }
         for (uint8_t& v : l.pixels)
             v = to[v];
-        gif::encode(l.pixels.data(), l.pixels.size(), gif::code_size(highest(l.pixels) + 1), f.data);
+        coder_.encode(l.pixels.data(), l.pixels.size(), gif::code_size(highest(l.pixels) + 1), f.data);
     }
     later_.clear();
     return gif::file(screen_w_, screen_h_, table, frames_);

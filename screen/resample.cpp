@@ -148,6 +148,30 @@ void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint
     const uint8_t* rows = picture.pixels + std::size_t(y_.first[std::size_t(y)]) * w;
     const int ny = y_.used[std::size_t(y)];
     const int* wys = &y_.weights[std::size_t(y * y_.taps)];
+    if (x_.taps == 1) {
+        // Each output column reads one source column (the monitor is as wide
+        // as the page, or twice as wide): only rows are blended, and where a
+        // single row lies under the output row a pixel is its own colour.
+        // The same blend as below, with the loops it need not take left out.
+        const int* fx = x_.first.data();
+        if (ny == 1) {
+            for (int x = left; x <= right; ++x)
+                *out++ = base(palette_, rows[fx[x]]);
+            return;
+        }
+        if (ny == 2) {
+            const uint8_t* below = rows + w;
+            for (int x = left; x <= right; ++x) {
+                const uint8_t a = rows[fx[x]], b = below[fx[x]];
+                *out++ = ((a ^ b) & 15) == 0 ? base(palette_, a)
+                                             : blend(rows + fx[x], w, 1, &x_.weights[std::size_t(x)], ny, wys);
+            }
+            return;
+        }
+        for (int x = left; x <= right; ++x)
+            *out++ = blend(rows + fx[x], w, 1, &x_.weights[std::size_t(x)], ny, wys);
+        return;
+    }
     for (int x = left; x <= right; ++x)
         *out++ = blend(rows + x_.first[std::size_t(x)], w, x_.used[std::size_t(x)],
                        &x_.weights[std::size_t(x * x_.taps)], ny, wys);

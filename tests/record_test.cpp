@@ -527,14 +527,17 @@ TEST(Lzw, WhatIsCodedDecodesToTheSamePixels)
         }
         return p;
     };
-    for (int symbols : {2, 3, 4, 16, 37, 200, 256})
+    // One coder for all of them, as a film has: its table is kept from each
+    // image to the next, through code sizes up and down.
+    gif::Coder coder;
+    for (int symbols : {2, 256, 3, 200, 4, 37, 16})
         for (int kind : {0, 1, 2, 3})
             for (auto [w, h] : {std::pair{640, 480}, std::pair{1, 1}, std::pair{7, 3}, std::pair{300, 11}}) {
                 SCOPED_TRACE(testing::Message() << symbols << " symbols, kind " << kind << ", " << w << "x" << h);
                 const std::vector<uint8_t> pixels = region(kind, w, h, symbols);
                 std::vector<gif::Frame> frames(1);
                 frames[0] = {0, 0, w, h, 10, -1, {}};
-                gif::encode(pixels.data(), std::size_t(w * h), gif::code_size(symbols), frames[0].data);
+                coder.encode(pixels.data(), std::size_t(w * h), gif::code_size(symbols), frames[0].data);
                 std::vector<raster::Rgb> colours;
                 for (int i = 0; i < symbols; ++i)
                     colours.push_back({uint8_t(i), uint8_t(255 - i), 7});
