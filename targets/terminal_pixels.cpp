@@ -111,29 +111,20 @@ Drawing choose_drawing(TerminalGraphics asked, const Answers& answers, bool utf8
     return cells;
 }
 
-std::string_view drawing_name(Drawing d)
-{
-    switch (d) {
-    case Drawing::braille: return "braille";
-    case Drawing::ascii: return "ascii";
-    case Drawing::sixel: return "sixel";
-    case Drawing::kitty: return "kitty";
-    }
-    return "";
-}
-
 PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines)
 {
+    constexpr long largest_factor = 4;
     PixelFit f;
-    const int area_width = std::max(0, columns) * std::max(0, cell_width);
-    const int area_height = std::max(0, std::min(lines, usable_lines)) * std::max(0, cell_height);
-    const int factor = std::min(area_width / 640, area_height / 480);
+    // In 64 bits: whatever the sizes, no product overflows.
+    const long long area_width = (long long)std::max(0, columns) * std::max(0, cell_width);
+    const long long area_height = (long long)std::max(0, std::min(lines, usable_lines)) * std::max(0, cell_height);
+    const long long factor = std::min({area_width / 640, area_height / 480, (long long)largest_factor});
     if (factor >= 1) {
         f.base_width = 640;
         f.base_height = 480;
-        f.factor = factor;
+        f.factor = int(factor);
     } else {
-        f.base_height = std::min(area_height, area_width * 3 / 4) / 3 * 3;  // exactly 4:3
+        f.base_height = int(std::min(area_height, area_width * 3 / 4) / 3 * 3);  // exactly 4:3
         f.base_width = f.base_height / 3 * 4;
     }
     f.width = f.base_width * f.factor;
@@ -142,8 +133,8 @@ PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int
     f.too_small = f.width < 160 || f.height < 120;
     if (f.too_small)
         return f;
-    f.column = (area_width - f.width) / 2 / cell_width;
-    f.line = (area_height - f.height) / 2 / cell_height;
+    f.column = int((area_width - f.width) / 2 / cell_width);
+    f.line = int((area_height - f.height) / 2 / cell_height);
     return f;
 }
 
@@ -179,23 +170,6 @@ void scale(const Picture& picture, int width, int height, Indexed& out)
     }
     // Unused entries stay black: equal pictures compare equal.
     std::fill(out.palette.begin() + out.colours, out.palette.end(), raster::Rgb{0, 0, 0});
-}
-
-void magnify(const Indexed& in, int factor, Indexed& out)
-{
-    out.width = in.width * factor;
-    out.height = in.height * factor;
-    out.palette = in.palette;
-    out.colours = in.colours;
-    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
-    for (int y = 0; y < in.height; ++y) {
-        const uint8_t* src = in.pixels.data() + std::size_t(y) * std::size_t(in.width);
-        uint8_t* row = out.pixels.data() + std::size_t(y) * std::size_t(factor) * std::size_t(out.width);
-        for (int x = 0; x < in.width; ++x)
-            std::memset(row + std::size_t(x) * std::size_t(factor), src[x], std::size_t(factor));
-        for (int k = 1; k < factor; ++k)
-            std::memcpy(row + std::size_t(k) * std::size_t(out.width), row, std::size_t(out.width));
-    }
 }
 
 void base64(const uint8_t* data, std::size_t size, std::string& out)

@@ -36,12 +36,13 @@ Answers read_answers(std::string_view replies);
 enum class Drawing { braille, ascii, sixel, kitty };
 // How to draw: the user's choice, else the best the terminal has.
 Drawing choose_drawing(TerminalGraphics asked, const Answers& answers, bool utf8);
-std::string_view drawing_name(Drawing d);
 
 // The picture's place in pixels on a terminal of `columns` × `lines` cells of
 // `cell_width` × `cell_height` pixels, in the lines from `first_line` on:
 // 4:3, a whole multiple of 640 × 480 where one fits, else as large as fits;
-// centred, its top left corner on a cell's.
+// centred, its top left corner on a cell's. Four times 640 × 480 at most,
+// what a 4K screen (3,840 × 2,160) shows: a larger picture costs more to
+// send than it shows.
 struct PixelFit {
     int column = 0, line = 0;    // the cell of its top left corner
     int width = 0, height = 0;   // pixels on the screen
@@ -65,8 +66,6 @@ struct Indexed {
 // `picture` at `width` × `height` with sharp pixels: each pixel of the result
 // takes the source pixel under its centre.
 void scale(const Picture& picture, int width, int height, Indexed& out);
-// Each pixel `factor` × `factor` times.
-void magnify(const Indexed& in, int factor, Indexed& out);
 
 // A way of drawing pixels: the bytes to send.
 class PixelDrawing {

@@ -81,7 +81,7 @@ TEST(TerminalAnswers, TheDrawingIsTheUsersOrTheBestTheTerminalHas)
     };
     for (const auto& row : table)
         EXPECT_EQ(terminal::choose_drawing(row.asked, row.answers, row.utf8), row.drawing)
-            << int(row.asked) << " " << terminal::drawing_name(row.drawing);
+            << int(row.asked) << " " << int(row.drawing);
 }
 
 TEST(TerminalPixels, FourByThreeWholeMultiplesWhereTheyFitCentredOnCells)
@@ -98,6 +98,11 @@ TEST(TerminalPixels, FourByThreeWholeMultiplesWhereTheyFitCentredOnCells)
         {80, 24, 8, 16, 24, {8, 0, 512, 384, 512, 384, 1, false}},    // less than 640 × 480: as large as fits
         {80, 24, 8, 16, 23, {9, 0, 488, 366, 488, 366, 1, false}},    // the bottom line kept free
         {100, 30, 6, 13, 30, {6, 0, 520, 390, 520, 390, 1, false}},
+        {480, 135, 8, 16, 135, {80, 7, 2560, 1920, 640, 480, 4, false}},  // a 4K screen
+        // Larger than any screen: no larger picture than the 4K one, centred.
+        {32767, 32767, 256, 512, 32767, {16378, 16381, 2560, 1920, 640, 480, 4, false}},
+        {2147483647, 2147483647, 2147483647, 2147483647, 2147483647,
+         {1073741823, 1073741823, 2560, 1920, 640, 480, 4, false}},
         {20, 6, 8, 16, 6, {0, 0, 128, 96, 128, 96, 1, true}},
         {0, 0, 8, 16, 0, {0, 0, 0, 0, 0, 0, 1, true}},
     };
@@ -180,8 +185,8 @@ TEST(TerminalSixel, AMagnifiedEncodingIsTheEncodingOfTheMagnifiedPicture)
     // Heights that are no multiple of six, whole multiples of two and three.
     for (auto [width, height, factor] : {std::tuple{160, 121, 2}, {100, 75, 3}, {64, 48, 1}}) {
         const Indexed small = test_picture(width, height);
-        Indexed big;
-        terminal::magnify(small, factor, big);
+        Indexed big;  // each pixel factor × factor times
+        terminal::scale(small.picture(), width * factor, height * factor, big);
         std::string magnified, direct;
         ASSERT_TRUE(sixel->draw(small, factor, magnified));
         ASSERT_TRUE(sixel->draw(big, 1, direct));
