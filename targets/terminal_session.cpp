@@ -21,10 +21,11 @@ namespace terminal {
 
 namespace {
 
-// The screen library keeps sizes in 16 bits; and a window is held three
-// times over, 28 bytes a cell: beyond this many cells no screen exists
-// (3,840 × 2,160 pixels of 4 × 8-pixel cells are 259,200).
-constexpr long largest_side = 32767, largest_cells = 1L << 18;
+// The screen library keeps sizes in 16 bits; and it holds a window three
+// times over, so that its memory grows with the cells: beyond this many,
+// more than a 4K screen in xterm's usual smallest font (3,840 × 2,160
+// pixels of 6 × 13) has, the window is taken as too large.
+constexpr long largest_side = 32767, largest_cells = 110000;
 
 constexpr short picture_pair = 1;
 

@@ -119,8 +119,9 @@ TEST(TerminalSizes, AWindowTheLibraryCannotHoldIsTooLarge)
     } table[] = {
         {80, 24, {80, 24, false}},
         {480, 135, {480, 135, false}},      // 3,840 × 2,160 pixels of 8 × 16 cells
-        {960, 270, {960, 270, false}},      // of 4 × 8
-        {32767, 8, {32767, 8, false}},
+        {640, 166, {640, 166, false}},      // of 6 × 13
+        {960, 270, {80, 24, true}},         // of 4 × 8: beyond what the library is given
+        {32767, 3, {32767, 3, false}},
         {32768, 8, {80, 8, true}},
         {80, 32768, {80, 24, true}},
         {10000, 10000, {80, 24, true}},
