@@ -176,6 +176,8 @@ private:
         std::string out;
         if (pixels_) {
             out += "\x1b\\";
+            if (synchronized_)
+                out += "\x1b[?2026l";
             pixels_->remove(out);
             pixels_->end(out);
             out += "\x1b[H\x1b[2J";
@@ -233,6 +235,12 @@ private:
             return;
         }
         pixels_ = drawing_ == terminal::Drawing::sixel ? terminal::sixel_drawing(answers) : terminal::kitty_drawing();
+        // A terminal that has it shows each picture whole, never half drawn.
+        synchronized_ = answers.synchronized_update >= 1 && answers.synchronized_update <= 3;
+        if (drawing_ == terminal::Drawing::sixel && answers.sixel_width > 0) {
+            largest_width_ = answers.sixel_width;
+            largest_height_ = answers.sixel_height;
+        }
     }
 
     void forget_screen()
@@ -343,7 +351,8 @@ private:
         if (cell.width == 0)
             cell = cell_;
         const terminal::PixelFit f = terminal::fit_pixels(size.columns, size.lines, cell.width, cell.height,
-                                                          size.lines - pixels_->lines_kept_free());
+                                                          size.lines - pixels_->lines_kept_free(), largest_width_,
+                                                          largest_height_);
         const char* notice = terminal::size_notice(size, f.too_small);
         if (!pixels_valid_ || !(f == pixel_fit_)) {
             // A clean screen: after the text mode curses brings back the
@@ -371,6 +380,8 @@ private:
             out += at;
             if (!pixels_->draw(picture_, f.factor, out))
                 return;
+            if (synchronized_)
+                out = "\x1b[?2026h" + out + "\x1b[?2026l";
             std::swap(picture_, shown_);
             link_.queue(out);
             link_.ask_status(now);
@@ -421,6 +432,8 @@ private:
     std::unique_ptr<terminal::PixelDrawing> pixels_;
     terminal::Link link_;
     terminal::Cell cell_{};
+    bool synchronized_ = false;  // each picture inside a synchronized update
+    int largest_width_ = 2560, largest_height_ = 1920;  // the largest image the terminal takes
     terminal::PixelFit pixel_fit_{};
     bool pixels_valid_ = false;
     terminal::Indexed picture_, shown_;

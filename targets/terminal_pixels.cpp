@@ -35,6 +35,8 @@ std::string_view queries()
     return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty: does it take an image? (OK)
            "\x1b[?80$p"                                // the sixel display mode
            "\x1b[?8452$p"                              // the cursor after an image
+           "\x1b[?2026$p"                              // synchronized update
+           "\x1b[?2;4;0S"                              // the largest sixel image the terminal takes
            "\x1b[16t"                                  // a cell's size in pixels
            "\x1b[14t"                                  // the text area's
            "\x1b[c";                                   // the device attributes, always answered
@@ -73,6 +75,15 @@ Answers read_answers(std::string_view replies)
                 a.sixel_display_mode = n[1];
             else if (n.size() == 2 && n[0] == 8452)
                 a.sixel_cursor_right = n[1];
+            else if (n.size() == 2 && n[0] == 2026)
+                a.synchronized_update = n[1];
+        } else if (final == 'S' && params.starts_with("?")) {
+            // Graphics attributes: sixel geometry (2), success (0), width, height.
+            const auto n = numbers(params.substr(1));
+            if (n.size() == 4 && n[0] == 2 && n[1] == 0 && n[2] > 0 && n[3] > 0) {
+                a.sixel_width = n[2];
+                a.sixel_height = n[3];
+            }
         } else if (final == 't') {
             const auto n = numbers(params);
             if (n.size() == 3 && n[1] > 0 && n[2] > 0) {
@@ -111,20 +122,22 @@ Drawing choose_drawing(TerminalGraphics asked, const Answers& answers, bool utf8
     return cells;
 }
 
-PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines)
+PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines, int largest_width,
+                    int largest_height)
 {
-    constexpr long largest_factor = 4;
     PixelFit f;
     // In 64 bits: whatever the sizes, no product overflows.
     const long long area_width = (long long)std::max(0, columns) * std::max(0, cell_width);
     const long long area_height = (long long)std::max(0, std::min(lines, usable_lines)) * std::max(0, cell_height);
-    const long long factor = std::min({area_width / 640, area_height / 480, (long long)largest_factor});
+    const long long width = std::min(area_width, (long long)std::clamp(largest_width, 0, 2560));
+    const long long height = std::min(area_height, (long long)std::clamp(largest_height, 0, 1920));
+    const long long factor = std::min(width / 640, height / 480);
     if (factor >= 1) {
         f.base_width = 640;
         f.base_height = 480;
         f.factor = int(factor);
     } else {
-        f.base_height = int(std::min(area_height, area_width * 3 / 4) / 3 * 3);  // exactly 4:3
+        f.base_height = int(std::min(height, width * 3 / 4) / 3 * 3);  // exactly 4:3
         f.base_width = f.base_height / 3 * 4;
     }
     f.width = f.base_width * f.factor;

@@ -25,6 +25,9 @@ struct Answers {
     // 2 reset, 3 always set, 4 always reset.
     int sixel_display_mode = 0;  // DECSDM, mode 80: set, sixel images do not scroll and sit at the top left
     int sixel_cursor_right = 0;  // mode 8452: after an image the cursor stays on its last line
+    int synchronized_update = 0;  // mode 2026: the screen is drawn only once a whole update is in
+    // The largest sixel image the terminal takes (XTSMGRAPHICS), 0 when not said.
+    int sixel_width = 0, sixel_height = 0;
 };
 
 // The questions, in one write; the device attributes come last, so that their
@@ -42,7 +45,8 @@ Drawing choose_drawing(TerminalGraphics asked, const Answers& answers, bool utf8
 // 4:3, a whole multiple of 640 × 480 where one fits, else as large as fits;
 // centred, its top left corner on a cell's. Four times 640 × 480 at most,
 // what a 4K screen (3,840 × 2,160) shows: a larger picture costs more to
-// send than it shows.
+// send than it shows; and at most `largest_width` × `largest_height` where
+// the terminal takes no larger image.
 struct PixelFit {
     int column = 0, line = 0;    // the cell of its top left corner
     int width = 0, height = 0;   // pixels on the screen
@@ -51,7 +55,8 @@ struct PixelFit {
     bool too_small = false;
     bool operator==(const PixelFit&) const = default;
 };
-PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines);
+PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines,
+                    int largest_width = 2560, int largest_height = 1920);
 
 // A picture of colour indices at 4:3, its colours numbered from 0 in the
 // order they first appear: the fewer colours, the less to encode.
