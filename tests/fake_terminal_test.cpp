@@ -87,7 +87,10 @@ bool same_modes(const termios& a, const termios& b)
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-Outcome play(const Case& c, const std::string& dir, const std::vector<std::string>& typed = {}, ms type_at = ms(0))
+// Plays case `c`; `typed` is typed at `type_at`, and at `signal_at` (when
+// given) the program is sent `signal`.
+Outcome play(const Case& c, const std::string& dir, const std::vector<std::string>& typed = {}, ms type_at = ms(0),
+             std::optional<ms> signal_at = std::nullopt, int signal = SIGTERM)
 {
     Outcome o;
     int master = -1, slave = -1;
@@ -132,7 +135,7 @@ Outcome play(const Case& c, const std::string& dir, const std::vector<std::strin
     };
     std::vector<Due> due;
     std::vector<std::size_t> answered(c.replies.size(), 0);
-    bool resized_at_probe = false, resized_in_scene = false, typed_yet = false;
+    bool resized_at_probe = false, resized_in_scene = false, typed_yet = false, signalled = false;
     auto last_repeat = start;
     int status = 0;
     bool ended = false;
@@ -172,6 +175,10 @@ Outcome play(const Case& c, const std::string& dir, const std::vector<std::strin
                 if (write(master, t.data(), t.size()) < 0) {
                 }
             typed_yet = true;
+        }
+        if (!ended && signal_at && !signalled && now - start > *signal_at) {
+            kill(pid, signal);
+            signalled = true;
         }
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 5) > 0) {
@@ -270,6 +277,8 @@ TEST(FakeTerminal, WhateverItClaimsTheShowPlaysWholeAndTheTerminalIsLeftAsItWas)
          {}, {}, ""},
         // An SSH link's round trip: the answers once ended every scene at once.
         {"answers late by half a second", {}, usual, sane_with({}), ms(500), "", {}, {}, {}, ""},
+        {"answers late by two seconds, sixel", {"--tty-graphics", "sixel"}, usual, sane_with({}), ms(2000), "", {}, {},
+         {}, pixels_sixel},
         {"answers repeated during a scene", {"--tty-graphics", "sixel"}, usual, sane_with({}), ms(0), answers, {}, {},
          {}, pixels_sixel},
         {"answers trailing the status report", {"--tty-graphics", "kitty"}, usual,
@@ -311,6 +320,29 @@ TEST(FakeTerminal, AnswersDuringExploreModeAreNotItsKeys)
     EXPECT_GE(o.took, ms(1500)) << "ended before the key";
     EXPECT_TRUE(o.modes_kept);
     EXPECT_EQ(visible(o.left), "");
+}
+
+// Whatever is being drawn, a signal ends the run within a refresh or so,
+// the terminal put back (a cell of 2^31 pixels once kept the run past
+// SIGTERM and Ctrl+C for more than 40 s, and left the terminal raw).
+TEST(FakeTerminal, ASignalEndsTheRunAtOnceWhateverTheTerminalClaims)
+{
+    const Case table[] = {
+        {"absurd cell, sixel", {"--tty-graphics", "sixel"}, usual,
+         sane_with({{"\x1b[16t", "\x1b[6;2147483647;2147483647t"}, {"\x1b[14t", ""}}), ms(0), "", {}, {}, {}, ""},
+        {"absurd text area, kitty", {"--tty-graphics", "kitty"}, usual,
+         sane_with({{"\x1b[16t", ""}, {"\x1b[14t", "\x1b[4;2147483647;2147483647t"}}), ms(0), "", {}, {}, {}, ""},
+        {"a resize to 10,000 × 10,000 cells", {"--tty-graphics", "braille"}, usual, sane_with({}), ms(0), "", {},
+         winsize{10000, 10000, 0, 0}, {}, ""},
+    };
+    for (const Case& c : table)
+        for (int signal : {SIGTERM, SIGINT}) {
+            const Outcome o = play(c, temp_dir(), {}, ms(0), ms(700), signal);
+            EXPECT_EQ(o.status, 128 + signal) << c.name << ": " << o.err;
+            EXPECT_LT(o.took, ms(700 + 1500)) << c.name;
+            EXPECT_TRUE(o.modes_kept) << c.name;
+            EXPECT_EQ(visible(o.left), "") << c.name << ": left for the shell";
+        }
 }
 
 }  // namespace
