@@ -316,8 +316,11 @@ private:
                     return;
                 input_.add({buf, std::size_t(n)}, Clock::now());
             }
-            std::vector<keys::Key> ignored;  // typed too late for the run
-            input_.take(Clock::now(), ignored);
+            // Keys typed meanwhile are kept: after Ctrl+Z and `fg` they are the run's still.
+            std::vector<keys::Key> keys;
+            input_.take(Clock::now(), keys);
+            for (const keys::Key& k : keys)
+                queued_.push_back({Event::Kind::key, k});
         }
     }
 

@@ -114,8 +114,8 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
         int error = 0;
         if (setupterm(term, fileno(tty), &error) == OK) {
             del_curterm(cur_term);
-            why = "the screen library cannot take this terminal (" + std::to_string(size_.columns) + " × " +
-                  std::to_string(size_.lines) + " cells)";
+            why = "the screen library cannot take this terminal of " + std::to_string(size_.columns) + "x" +
+                  std::to_string(size_.lines) + " cells";
         } else {
             why = std::string("the terminal type \"") + term + "\" is not in the terminfo database; set TERM to one that is";
         }
