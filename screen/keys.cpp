@@ -87,14 +87,6 @@ Key for_byte(uint8_t c)
     return typing(c, {&PcKey::plain, &PcKey::shift, &PcKey::ctrl}).value_or(Key{c, 0});
 }
 
-std::optional<Key> ctrl_letter(char letter)
-{
-    const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
-    if (lower < 'a' || lower > 'z')
-        return std::nullopt;
-    return press(*key_named(std::string_view(&lower, 1)), {.ctrl = true});
-}
-
 std::optional<Key> keypad(char face, Held held)
 {
     if (face >= '0' && face <= '9') {

@@ -151,9 +151,6 @@ std::optional<Key> for_char(uint8_t c);
 // feed as Enter; other bytes as the character with no key.
 Key for_byte(uint8_t c);
 
-// Ctrl+letter: 1 .. 26 and the letter's scan code.
-std::optional<Key> ctrl_letter(char letter);
-
 // A key of the keypad by what is printed on it ('0' … '9', '.', '/', '*',
 // '-', '+', and '\r' for its Enter): with Num Lock and no Shift a digit
 // key types its digit, otherwise it is the cursor key it doubles as (the 5

@@ -1,19 +1,18 @@
 // The parts of the terminal display that need no terminal: where the picture
-// sits, its braille dots, and what a key the terminal reports is on the PC.
+// sits, and its braille dots.
 // (No curses header here: its macros would leak into whoever includes this.)
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "screen/keys.h"
 #include "screen/picture.h"
 
 namespace terminal {
 
 // The picture's place on a terminal of `columns` × `lines` cells: 4:3 as in
-// the window, with cells twice as tall as wide, centred.
+// the window, with cells twice as tall as wide, centred; at most twice the
+// page's own resolution in dots (beyond, braille only magnifies).
 struct Fit {
     int left = 0, top = 0;
     int columns = 0, rows = 0;
@@ -28,9 +27,5 @@ Fit fit(int columns, int lines);
 // around it (a thin line, a single point), or where it joins lit dots that
 // would be apart; so areas keep their shading and lines stay unbroken.
 void dots(const Picture& page, int columns, int rows, std::vector<uint8_t>& cells);
-
-// The PC keystroke for what curses reports: a character (`function_key`
-// false) or one of its KEY_ codes. Nothing for what no PC key gives.
-std::optional<keys::Key> pc_key(int code, bool function_key);
 
 }  // namespace terminal

@@ -12,7 +12,8 @@ Fit fit(int columns, int lines)
 {
     Fit f;
     // Width : height = 4 : 3 with cells 1 : 2, so columns = 8/3 rows.
-    f.rows = std::min(lines, columns * 3 / 8);
+    constexpr int largest_rows = 176;  // 704 dots high for the page's 350 lines
+    f.rows = std::min({lines, columns * 3 / 8, largest_rows});
     f.columns = std::min(columns, (f.rows * 8 + 1) / 3);
     f.left = (columns - f.columns) / 2;
     f.top = (lines - f.rows) / 2;

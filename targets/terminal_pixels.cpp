@@ -35,6 +35,8 @@ std::string_view queries()
     return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty: does it take an image? (OK)
            "\x1b[?80$p"                                // the sixel display mode
            "\x1b[?8452$p"                              // the cursor after an image
+           "\x1b[?2026$p"                              // synchronized update
+           "\x1b[?2;4;0S"                              // the largest sixel image the terminal takes
            "\x1b[16t"                                  // a cell's size in pixels
            "\x1b[14t"                                  // the text area's
            "\x1b[c";                                   // the device attributes, always answered
@@ -73,6 +75,15 @@ Answers read_answers(std::string_view replies)
                 a.sixel_display_mode = n[1];
             else if (n.size() == 2 && n[0] == 8452)
                 a.sixel_cursor_right = n[1];
+            else if (n.size() == 2 && n[0] == 2026)
+                a.synchronized_update = n[1];
+        } else if (final == 'S' && params.starts_with("?")) {
+            // Graphics attributes: sixel geometry (2), success (0), width, height.
+            const auto n = numbers(params.substr(1));
+            if (n.size() == 4 && n[0] == 2 && n[1] == 0 && n[2] > 0 && n[3] > 0) {
+                a.sixel_width = n[2];
+                a.sixel_height = n[3];
+            }
         } else if (final == 't') {
             const auto n = numbers(params);
             if (n.size() == 3 && n[1] > 0 && n[2] > 0) {
@@ -111,29 +122,22 @@ Drawing choose_drawing(TerminalGraphics asked, const Answers& answers, bool utf8
     return cells;
 }
 
-std::string_view drawing_name(Drawing d)
-{
-    switch (d) {
-    case Drawing::braille: return "braille";
-    case Drawing::ascii: return "ascii";
-    case Drawing::sixel: return "sixel";
-    case Drawing::kitty: return "kitty";
-    }
-    return "";
-}
-
-PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines)
+PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines, int largest_width,
+                    int largest_height)
 {
     PixelFit f;
-    const int area_width = std::max(0, columns) * std::max(0, cell_width);
-    const int area_height = std::max(0, std::min(lines, usable_lines)) * std::max(0, cell_height);
-    const int factor = std::min(area_width / 640, area_height / 480);
+    // In 64 bits: whatever the sizes, no product overflows.
+    const long long area_width = (long long)std::max(0, columns) * std::max(0, cell_width);
+    const long long area_height = (long long)std::max(0, std::min(lines, usable_lines)) * std::max(0, cell_height);
+    const long long width = std::min(area_width, (long long)std::clamp(largest_width, 0, 2560));
+    const long long height = std::min(area_height, (long long)std::clamp(largest_height, 0, 1920));
+    const long long factor = std::min(width / 640, height / 480);
     if (factor >= 1) {
         f.base_width = 640;
         f.base_height = 480;
-        f.factor = factor;
+        f.factor = int(factor);
     } else {
-        f.base_height = std::min(area_height, area_width * 3 / 4) / 3 * 3;  // exactly 4:3
+        f.base_height = int(std::min(height, width * 3 / 4) / 3 * 3);  // exactly 4:3
         f.base_width = f.base_height / 3 * 4;
     }
     f.width = f.base_width * f.factor;
@@ -142,8 +146,8 @@ PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int
     f.too_small = f.width < 160 || f.height < 120;
     if (f.too_small)
         return f;
-    f.column = (area_width - f.width) / 2 / cell_width;
-    f.line = (area_height - f.height) / 2 / cell_height;
+    f.column = int((area_width - f.width) / 2 / cell_width);
+    f.line = int((area_height - f.height) / 2 / cell_height);
     return f;
 }
 
@@ -179,22 +183,6 @@ void scale(const Picture& picture, int width, int height, Image& out)
     }
     if (out.colours.size() < 2)
         out.colours.resize(2, raster::Rgb{0, 0, 0});
-}
-
-void magnify(const Image& in, int factor, Image& out)
-{
-    out.width = in.width * factor;
-    out.height = in.height * factor;
-    out.colours = in.colours;
-    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
-    for (int y = 0; y < in.height; ++y) {
-        const uint8_t* src = in.pixels.data() + std::size_t(y) * std::size_t(in.width);
-        uint8_t* row = out.pixels.data() + std::size_t(y) * std::size_t(factor) * std::size_t(out.width);
-        for (int x = 0; x < in.width; ++x)
-            std::memset(row + std::size_t(x) * std::size_t(factor), src[x], std::size_t(factor));
-        for (int k = 1; k < factor; ++k)
-            std::memcpy(row + std::size_t(k) * std::size_t(out.width), row, std::size_t(out.width));
-    }
 }
 
 void base64(const uint8_t* data, std::size_t size, std::string& out)

@@ -26,6 +26,9 @@ struct Answers {
     // 2 reset, 3 always set, 4 always reset.
     int sixel_display_mode = 0;  // DECSDM, mode 80: set, sixel images do not scroll and sit at the top left
     int sixel_cursor_right = 0;  // mode 8452: after an image the cursor stays on its last line
+    int synchronized_update = 0;  // mode 2026: the screen is drawn only once a whole update is in
+    // The largest sixel image the terminal takes (XTSMGRAPHICS), 0 when not said.
+    int sixel_width = 0, sixel_height = 0;
 };
 
 // The questions, in one write; the device attributes come last, so that their
@@ -37,12 +40,14 @@ Answers read_answers(std::string_view replies);
 enum class Drawing { braille, ascii, sixel, kitty };
 // How to draw: the user's choice, else the best the terminal has.
 Drawing choose_drawing(TerminalGraphics asked, const Answers& answers, bool utf8);
-std::string_view drawing_name(Drawing d);
 
 // The picture's place in pixels on a terminal of `columns` × `lines` cells of
 // `cell_width` × `cell_height` pixels, in the lines from `first_line` on:
 // 4:3, a whole multiple of 640 × 480 where one fits, else as large as fits;
-// centred, its top left corner on a cell's.
+// centred, its top left corner on a cell's. Four times 640 × 480 at most,
+// what a 4K screen (3,840 × 2,160) shows: a larger picture costs more to
+// send than it shows; and at most `largest_width` × `largest_height` where
+// the terminal takes no larger image.
 struct PixelFit {
     int column = 0, line = 0;    // the cell of its top left corner
     int width = 0, height = 0;   // pixels on the screen
@@ -51,15 +56,14 @@ struct PixelFit {
     bool too_small = false;
     bool operator==(const PixelFit&) const = default;
 };
-PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines);
+PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines,
+                    int largest_width = 2560, int largest_height = 1920);
 
 // `picture` at `width` × `height` with sharp pixels: each pixel of the result
 // takes the source pixel under its centre. Its colours are numbered from 0
 // in the order they first appear, the fewer, the less to encode; two at
 // least (black after the one), as the encoders take them.
 void scale(const Picture& picture, int width, int height, Image& out);
-// Each pixel `factor` × `factor` times.
-void magnify(const Image& in, int factor, Image& out);
 
 // A way of drawing pixels: the bytes to send.
 class PixelDrawing {

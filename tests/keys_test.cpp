@@ -185,13 +185,6 @@ TEST(KeyNames, NamesAndCharactersGiveThePcCodes)
         EXPECT_FALSE(keys::by_name(bad)) << bad;
 }
 
-TEST(KeyNames, CtrlLetters)
-{
-    EXPECT_EQ(*keys::ctrl_letter('a'), (Key{1, 30}));
-    EXPECT_EQ(*keys::ctrl_letter('Z'), (Key{26, 44}));
-    EXPECT_FALSE(keys::ctrl_letter('1'));
-}
-
 TEST(KeyBuffer, HoldsFifteenKeysInOrderAndDropsTheRest)
 {
     pc::KeyBuffer b;

@@ -18,8 +18,10 @@ using terminal::Drawing;
 
 TEST(TerminalAnswers, WhatTerminalsSayIsRead)
 {
-    const std::string xterm_vt340 = "\x1b[?80;2$y\x1b[?8452;2$y\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c";
-    const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1b[?80;0$y\x1b[?8452;0$y\x1b[6;17;8t\x1b[4;510;800t\x1b[?62;c";
+    const std::string xterm_vt340 =
+        "\x1b[?80;2$y\x1b[?8452;2$y\x1b[?2026;0$y\x1b[?2;0;1000;1000S\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c";
+    const std::string kitty =
+        "\x1b_Gi=31;OK\x1b\\\x1b[?80;0$y\x1b[?8452;0$y\x1b[?2026;2$y\x1b[?2;3;0S\x1b[6;17;8t\x1b[4;510;800t\x1b[?62;c";
     const std::string tmux = "\x1b[?1;2c";
     const std::string refused_image = "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;22c";
     // A key typed meanwhile, and an answer cut short, change nothing.
@@ -31,6 +33,9 @@ TEST(TerminalAnswers, WhatTerminalsSayIsRead)
     EXPECT_FALSE(a.kitty);
     EXPECT_EQ(a.sixel_display_mode, 2);
     EXPECT_EQ(a.sixel_cursor_right, 2);
+    EXPECT_EQ(a.synchronized_update, 0);
+    EXPECT_EQ(a.sixel_width, 1000);
+    EXPECT_EQ(a.sixel_height, 1000);
 
     a = terminal::read_answers(kitty);
     EXPECT_TRUE(a.device_attributes && a.kitty && !a.sixel);
@@ -39,6 +44,8 @@ TEST(TerminalAnswers, WhatTerminalsSayIsRead)
     EXPECT_EQ(a.area_width, 800);
     EXPECT_EQ(a.area_height, 510);
     EXPECT_EQ(a.sixel_cursor_right, 0);
+    EXPECT_EQ(a.synchronized_update, 2);  // it has it, reset for now
+    EXPECT_EQ(a.sixel_width, 0);          // an error: not said
 
     a = terminal::read_answers(tmux);
     EXPECT_TRUE(a.device_attributes && !a.kitty && !a.sixel);
@@ -81,7 +88,7 @@ TEST(TerminalAnswers, TheDrawingIsTheUsersOrTheBestTheTerminalHas)
     };
     for (const auto& row : table)
         EXPECT_EQ(terminal::choose_drawing(row.asked, row.answers, row.utf8), row.drawing)
-            << int(row.asked) << " " << terminal::drawing_name(row.drawing);
+            << int(row.asked) << " " << int(row.drawing);
 }
 
 TEST(TerminalPixels, FourByThreeWholeMultiplesWhereTheyFitCentredOnCells)
@@ -89,6 +96,7 @@ TEST(TerminalPixels, FourByThreeWholeMultiplesWhereTheyFitCentredOnCells)
     const struct {
         int columns, lines, cell_width, cell_height, usable;
         terminal::PixelFit fit;
+        int largest_width = 2560, largest_height = 1920;  // the largest image the terminal takes
     } table[] = {
         // column, line, width, height, base width, base height, factor
         {120, 45, 6, 13, 45, {6, 4, 640, 480, 640, 480, 1, false}},
@@ -98,11 +106,20 @@ TEST(TerminalPixels, FourByThreeWholeMultiplesWhereTheyFitCentredOnCells)
         {80, 24, 8, 16, 24, {8, 0, 512, 384, 512, 384, 1, false}},    // less than 640 × 480: as large as fits
         {80, 24, 8, 16, 23, {9, 0, 488, 366, 488, 366, 1, false}},    // the bottom line kept free
         {100, 30, 6, 13, 30, {6, 0, 520, 390, 520, 390, 1, false}},
+        {480, 135, 8, 16, 135, {80, 7, 2560, 1920, 640, 480, 4, false}},  // a 4K screen
+        // Larger than any screen: no larger picture than the 4K one, centred.
+        {32767, 32767, 256, 512, 32767, {16378, 16381, 2560, 1920, 640, 480, 4, false}},
+        {2147483647, 2147483647, 2147483647, 2147483647, 2147483647,
+         {1073741823, 1073741823, 2560, 1920, 640, 480, 4, false}},
+        // xterm's largest sixel image by default: once 640 × 480, not twice.
+        {200, 60, 8, 16, 60, {60, 15, 640, 480, 640, 480, 1, false}, 1000, 1000},
+        {200, 60, 8, 16, 60, {62, 15, 600, 450, 600, 450, 1, false}, 600, 1000},
         {20, 6, 8, 16, 6, {0, 0, 128, 96, 128, 96, 1, true}},
         {0, 0, 8, 16, 0, {0, 0, 0, 0, 0, 0, 1, true}},
     };
     for (const auto& row : table) {
-        const auto f = terminal::fit_pixels(row.columns, row.lines, row.cell_width, row.cell_height, row.usable);
+        const auto f = terminal::fit_pixels(row.columns, row.lines, row.cell_width, row.cell_height, row.usable,
+                                            row.largest_width, row.largest_height);
         EXPECT_EQ(f, row.fit) << row.columns << "x" << row.lines;
         EXPECT_EQ(f.width * 3, f.height * 4) << row.columns << "x" << row.lines;
     }
@@ -180,8 +197,11 @@ TEST(TerminalSixel, AMagnifiedEncodingIsTheEncodingOfTheMagnifiedPicture)
     // Heights that are no multiple of six, whole multiples of two and three.
     for (auto [width, height, factor] : {std::tuple{160, 121, 2}, {100, 75, 3}, {64, 48, 1}}) {
         const Image small = test_picture(width, height);
-        Image big;
-        terminal::magnify(small, factor, big);
+        raster::Palette palette{};
+        std::copy(small.colours.begin(), small.colours.end(), palette.begin());
+        Image big;  // each pixel factor × factor times
+        terminal::scale({small.width, small.height, small.pixels.data(), &palette}, width * factor, height * factor,
+                        big);
         std::string magnified, direct;
         ASSERT_TRUE(sixel->draw(small, factor, magnified));
         ASSERT_TRUE(sixel->draw(big, 1, direct));

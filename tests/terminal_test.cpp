@@ -1,8 +1,7 @@
-// The terminal display's parts that need no terminal: the key table, the
-// picture's place, and the braille dots.
+// The terminal display's parts that need no terminal: what it sends (keys
+// and answers), the sizes it claims, the picture's place, and the braille dots.
 #include <gtest/gtest.h>
 
-#include <curses.h>
 #include <unistd.h>
 
 #include <bit>
@@ -14,43 +13,125 @@
 #include "scenes/scenes.h"
 #include "targets/escape_keys.h"
 #include "targets/terminal.h"
+#include "targets/terminal_input.h"
+#include "targets/terminal_probe.h"
+#include "targets/terminal_session.h"
 
 namespace {
 
 using keys::Key;
 
-TEST(TerminalKeys, CursesCodesGiveThePcKeystrokes)
+// What a terminal sends, in pieces as they arrive, and what comes of it some
+// time after the last: keys, with every answer to the program's questions
+// dropped (a late answer once ended every scene at once).
+TEST(TerminalInput, AnswersAreNeverKeysWheneverTheyArrive)
+{
+    using ms = std::chrono::milliseconds;
+    const Key up{0, 72}, down{0, 80}, esc{27, 1}, f5{0, 63};
+    const struct {
+        std::vector<std::string_view> pieces;
+        ms after;
+        std::vector<Key> keys;
+        long statuses, attributes;
+    } table[] = {
+        {{"x\x1b[?62;4;22cy"}, ms(0), {{'x', 45}, {'y', 21}}, 0, 1},  // device attributes
+        {{"\x1b[>41;390;0c"}, ms(0), {}, 0, 0},                       // the secondary ones
+        {{"\x1b[6;16;8t\x1b[4;480;640t\x1b[8;24;80t"}, ms(0), {}, 0, 0},  // sizes
+        {{"\x1b[6;2147483647;99999999999t"}, ms(0), {}, 0, 0},
+        {{"\x1b[?80;1$y\x1b[?8452;2$y\x1b[2026;2$y"}, ms(0), {}, 0, 0},  // modes
+        {{"\x1b[0n\x1b[3n"}, ms(0), {}, 1, 0},                        // status
+        {{"\x1b_Gi=31;OK\x1b\\a"}, ms(0), {{'a', 30}}, 0, 0},          // kitty's, then a key
+        {{"\x1b_Gi=31;EINVAL:bad\x1b\\"}, ms(0), {}, 0, 0},
+        {{"\x1bP>|xterm(390)\x1b\\", "\x1b]11;rgb:0000/0000/0000\x07"}, ms(0), {}, 0, 0},
+        {{"\x1b[?2;0;1000;1000S"}, ms(0), {}, 0, 0},                   // the largest sixel image
+        {{"\x1b[A\x1b[0n\x1b[B"}, ms(0), {up, down}, 1, 0},         // among keys
+        {{"\x1b[?6", "2;4c", "\x1b_Gi=3", "1;OK\x1b", "\\"}, ms(0), {}, 0, 1},  // cut in pieces
+        {{"\x1b_Gi=31;OK"}, ms(200), {}, 0, 0},  // its rest may still come: held
+        {{"\x1b_Gi=31;OK"}, ms(1500), {}, 0, 0},  // it never came: the start goes too
+        {{"\x1b[?62;4"}, ms(1500), {}, 0, 0},
+        {{"\x1b"}, ms(10), {}, 0, 0},             // Esc or a sequence's start: not known yet
+        {{"\x1b"}, ms(30), {esc}, 0, 0},
+        {{"\x1b[15~\x1b[99~"}, ms(0), {f5}, 0, 0},
+        {{"\x1b\x1b[A"}, ms(0), {esc, up}, 0, 0},
+    };
+    const auto start = terminal::Input::Clock::time_point() + std::chrono::hours(1);
+    for (const auto& row : table) {
+        terminal::Input input;
+        std::vector<Key> got;
+        std::string all;
+        for (std::string_view piece : row.pieces) {
+            input.add(piece, start);
+            input.take(start, got);
+            all += piece;
+        }
+        input.take(start + row.after, got);
+        EXPECT_EQ(got, row.keys) << all.substr(1);
+        EXPECT_EQ(input.statuses(), row.statuses) << all.substr(1);
+        EXPECT_EQ(input.device_attributes(), row.attributes) << all.substr(1);
+        // Held back: what may still be completed.
+        EXPECT_EQ(input.decide_by().has_value(), row.after == ms(200) || row.after == ms(10)) << all.substr(1);
+    }
+}
+
+// Sizes a terminal claims are used only where a screen can have them.
+TEST(TerminalSizes, ACellIsTakenOnlyWhereAScreenCanHaveIt)
 {
     const struct {
-        int code;
-        bool function_key;
-        Key key;
+        int cell_width, cell_height, area_width, area_height;  // as answered
+        int columns, lines, pixel_width, pixel_height;         // as the system says
+        int width, height;                                     // the cell taken
     } table[] = {
-        {'a', false, {'a', 30}},        {'A', false, {'A', 30}},        {'?', false, {'?', 53}},
-        {' ', false, {' ', 57}},        {'~', false, {'~', 41}},        {'\n', false, {13, 28}},
-        {'\r', false, {13, 28}},        {KEY_ENTER, true, {13, 28}},    {27, false, {27, 1}},
-        {127, false, {8, 14}},          {8, false, {8, 14}},            {KEY_BACKSPACE, true, {8, 14}},
-        {'\t', false, {9, 15}},         {KEY_BTAB, true, {0, 15}},      {1, false, {1, 30}},
-        {26, false, {26, 44}},          {0, false, {0, 3}},             {29, false, {29, 27}},
-        {KEY_UP, true, {0, 72}},        {KEY_DOWN, true, {0, 80}},      {KEY_LEFT, true, {0, 75}},
-        {KEY_RIGHT, true, {0, 77}},     {KEY_HOME, true, {0, 71}},      {KEY_END, true, {0, 79}},
-        {KEY_PPAGE, true, {0, 73}},     {KEY_NPAGE, true, {0, 81}},     {KEY_IC, true, {0, 82}},
-        {KEY_DC, true, {0, 83}},        {KEY_SRIGHT, true, {0, 77}},    {KEY_SR, true, {0, 72}},
-        {KEY_F(1), true, {0, 59}},      {KEY_F(10), true, {0, 68}},     {KEY_F(11), true, {0, 133}},
-        {KEY_F(12), true, {0, 134}},    {KEY_F(13), true, {0, 84}},     {KEY_F(24), true, {0, 136}},
-        {KEY_F(25), true, {0, 94}},     {KEY_F(36), true, {0, 138}},    {KEY_F(49), true, {0, 104}},
-        {KEY_F(60), true, {0, 140}},    {0xe9, false, {0xe9, 0}},       {0x2603, false, {'?', 0}},
-        // A character whose value is also a KEY_ code is still the character.
-        {KEY_UP, false, {'?', 0}},
+        {8, 16, 640, 384, 80, 24, 0, 0, 8, 16},
+        {8, 16, 0, 0, 80, 24, 800, 480, 10, 20},           // the system's count first
+        {0, 0, 640, 384, 80, 24, 0, 0, 8, 16},             // else the text area shared
+        {2147483647, 2147483647, 0, 0, 80, 24, 0, 0, 0, 0},  // absurd: not said
+        {26843545, 1, 0, 0, 80, 24, 0, 0, 0, 0},
+        {0, 0, 2147483647, 2147483647, 80, 24, 0, 0, 0, 0},
+        {2147483647, 2147483647, 640, 384, 80, 24, 0, 0, 8, 16},
+        {8, 16, 0, 0, 1, 1, 65535, 65535, 8, 16},          // the system's absurd too: the answer
+        {0, 0, 0, 0, 1, 1, 65535, 65535, 0, 0},
+        {-8, 16, 640, -384, 80, 24, 0, 0, 0, 0},           // negative
+        {0, 0, 640, 384, 0, 0, 0, 0, 0, 0},                // no cells to share among
+        {256, 512, 0, 0, 10, 4, 0, 0, 256, 512},           // the largest
+        {257, 512, 0, 0, 10, 4, 0, 0, 0, 0},
     };
     for (const auto& row : table) {
-        auto k = terminal::pc_key(row.code, row.function_key);
-        ASSERT_TRUE(k) << row.code;
-        EXPECT_EQ(int(k->ascii), int(row.key.ascii)) << row.code;
-        EXPECT_EQ(int(k->scan), int(row.key.scan)) << row.code;
+        terminal::Answers a;
+        a.cell_width = row.cell_width;
+        a.cell_height = row.cell_height;
+        a.area_width = row.area_width;
+        a.area_height = row.area_height;
+        const auto c = terminal::checked(a, row.columns, row.lines, row.pixel_width, row.pixel_height);
+        EXPECT_EQ(c.cell_width, row.width) << row.cell_width << " " << row.area_width << " " << row.pixel_width;
+        EXPECT_EQ(c.cell_height, row.height) << row.cell_width << " " << row.area_width << " " << row.pixel_width;
     }
-    for (int code : {KEY_RESIZE, KEY_MOUSE, KEY_F(61)})
-        EXPECT_FALSE(terminal::pc_key(code, true)) << code;
+    // An answer's number too long for any size is no size.
+    const auto read = terminal::read_answers("\x1b[6;99999999999;8t\x1b[?62;4c");
+    EXPECT_TRUE(read.device_attributes);
+    EXPECT_EQ(read.cell_width, 0);
+}
+
+// A window the screen library cannot hold is one too large: the library
+// is given a small one, and the screen says so.
+TEST(TerminalSizes, AWindowTheLibraryCannotHoldIsTooLarge)
+{
+    const struct {
+        long columns, lines;
+        terminal::Size size;
+    } table[] = {
+        {80, 24, {80, 24, false}},
+        {480, 135, {480, 135, false}},      // 3,840 × 2,160 pixels of 8 × 16 cells
+        {640, 166, {640, 166, false}},      // of 6 × 13
+        {960, 270, {80, 24, true}},         // of 4 × 8: beyond what the library is given
+        {32767, 3, {32767, 3, false}},
+        {32768, 8, {80, 8, true}},
+        {80, 32768, {80, 24, true}},
+        {10000, 10000, {80, 24, true}},
+        {65535, 65535, {80, 24, true}},
+        {0, 0, {80, 24, false}},            // nothing said: the terminal's usual
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(terminal::checked_size(row.columns, row.lines), row.size) << row.columns << "x" << row.lines;
 }
 
 TEST(TerminalFit, FourByThreeCentredOrTooSmall)
@@ -64,6 +145,7 @@ TEST(TerminalFit, FourByThreeCentredOrTooSmall)
         {200, 60, {20, 0, 160, 60, false}},
         {80, 60, {0, 15, 80, 30, false}},      // a narrow terminal: bars above and below
         {15, 6, {1, 0, 13, 5, true}},
+        {2000, 1000, {765, 412, 469, 176, false}},  // no larger than twice the page's dots
         {1, 1, {0, 0, 0, 0, true}},            // nothing breaks down to one cell
         {0, 0, {0, 0, 0, 0, true}},
     };

@@ -203,8 +203,14 @@ done
 # Under sh, which leaves the terminal's modes as a job left them.
 step "SIGPIPE: the farewell written to a pipe nobody reads"
 type_line "clear"
-type_line "sh -c '{ \"\$0\" --tty --speed max --keys 0:a,0:b,0:c,0:d,0:e; echo \$? > $work/status-pipe; } | head -c 1 > /dev/null' $vantrel"
-wait_for 20 "the run" test -s "$work/status-pipe"
+# The farewell comes only once the reader has gone (under load it could
+# still be there, the farewell taken into the pipe): the run waits at its
+# title page for keys, typed once the reader has taken a byte and closed it.
+type_line "sh -c '{ \"\$0\" --tty --speed max; echo \$? > $work/status-pipe; } | { head -c 1 > /dev/null; exec 0<&-; : > $work/reader-gone; }' $vantrel"
+wait_for 20 "the reader to end" test -e "$work/reader-gone"
+key_until_ended() { test -s "$work/status-pipe" || { tmx send-keys -t t x; false; }; }
+wait_for 20 "the run" key_until_ended
+tmx send-keys -t t C-u  # keys typed after the run went to the shell
 [[ "$(cat "$work/status-pipe")" == 141 ]] || fail "exit status $(cat "$work/status-pipe") at SIGPIPE, expected 141"
 check_modes sigpipe
 
