@@ -165,7 +165,8 @@ bool open_outputs(const Options& o, Setup& setup)
 // does, the headless one stands in and graphics fail when they are opened.
 const Display* open_display(const Options& o, Setup& setup)
 {
-    const DisplaySettings& settings = o.settings;
+    DisplaySettings settings = o.settings;
+    settings.ending = [] { return signals::ending() != 0; };
     std::string why;
     if (o.display) {
         setup.target = o.display->open(settings, why);
@@ -251,6 +252,10 @@ int run(int argc, char** argv)
     setup.screen = setup.out_is_terminal ? stdout : terminal.get();
     setup.clear_screen = clear_terminal_screen;
     const Display* shown = open_display(o, setup);
+    // Ended while a display was being opened: nothing has been shown, and
+    // the outputs, never finished, leave no film behind.
+    if (const int sig = signals::ending())
+        return 128 + sig;
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.
     setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);

@@ -4,14 +4,22 @@
 // Built as a module of its own (see window_loader.cpp), so that SDL and the
 // fifty libraries it brings are loaded only when a window is wanted.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "screen/target.h"
@@ -432,6 +440,49 @@ private:
 
 namespace {
 
+// How long an X display may take to answer a new connection. A live one
+// answers within milliseconds, even on a loaded machine or across a slow
+// forwarding.
+constexpr int answer_seconds = 3;
+
+enum class Answer { given, none, ended };
+
+// Whether the X display `name` answers at all. A stuck server or a dead SSH
+// forwarding takes the connection and never answers it, and Xlib then waits
+// for ever, past every signal. So the first connection is made on a thread
+// of its own, which the run may leave behind waiting; the connection SDL
+// makes afterwards is asked of a display known to answer.
+Answer ask_x_display(const std::string& name, bool (*ending)())
+{
+    int done[2];
+    if (::pipe2(done, O_CLOEXEC) != 0)
+        return Answer::given;  // nothing to wait with: SDL asks it as before
+    std::thread([name, out = done[1]] {
+        // Whether it lets us in or turns us away, it answered.
+        if (Display* d = XOpenDisplay(name.c_str()))
+            XCloseDisplay(d);
+        const char answered = 1;
+        (void)!::write(out, &answered, 1);
+        ::close(out);
+    }).detach();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(answer_seconds);
+    for (;;) {
+        if (ending && ending())
+            return Answer::ended;  // the read end stays open for the thread left behind
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return Answer::none;
+        pollfd p{done[0], POLLIN, 0};
+        // A signal that ends the run wakes this thread: the poll returns
+        // early and the loop looks again.
+        if (::poll(&p, 1, int(left)) > 0) {
+            ::close(done[0]);
+            return Answer::given;
+        }
+    }
+}
+
 std::unique_ptr<Target> open_sdl_window(const DisplaySettings& settings, std::string& why)
 {
     // Without this SDL would turn Ctrl+C into a request to close the window;
@@ -440,17 +491,27 @@ std::unique_ptr<Target> open_sdl_window(const DisplaySettings& settings, std::st
     // Only a desktop's display will do: SDL would otherwise settle for an
     // off-screen one nobody sees. SDL_VIDEODRIVER, when set, still decides.
     if (!std::getenv("SDL_VIDEODRIVER")) {
-        std::string drivers, where;
+        std::string drivers, where, silent;
         if (const char* x = std::getenv("DISPLAY"); x && *x) {
-            drivers = "x11";
-            where = std::string("DISPLAY=") + x;
+            switch (ask_x_display(x, settings.ending)) {
+            case Answer::ended:
+                return nullptr;
+            case Answer::none:
+                silent = std::string("the display at DISPLAY=") + x + " did not answer within " +
+                         std::to_string(answer_seconds) + " s";
+                break;
+            case Answer::given:
+                drivers = "x11";
+                where = std::string("DISPLAY=") + x;
+                break;
+            }
         }
         if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) {
             drivers += drivers.empty() ? "wayland" : ",wayland";
             where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(w);
         }
         if (drivers.empty()) {
-            why = "no display can be reached (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            why = silent.empty() ? "no display can be reached (neither DISPLAY nor WAYLAND_DISPLAY is set)" : silent;
             return nullptr;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());

@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +17,11 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -396,8 +401,10 @@ public:
             dup2(start.quiet_input ? quiet[0] : tty, 0);
             dup2(tty, 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            if (!start.display.empty())
+            if (!start.display.empty()) {
                 setenv("DISPLAY", start.display.c_str(), 1);
+                unsetenv("WAYLAND_DISPLAY");
+            }
             if (!start.folder.empty() && chdir(start.folder.c_str()) != 0)
                 _exit(127);
             std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
@@ -527,6 +534,7 @@ public:
         return out().find(crlf) != std::string::npos;
     }
     std::string err() const { return read_file(dir_ + "/err"); }
+    pid_t pid() const { return pid_; }
 
 private:
     std::string on() const { return display_.empty() ? "" : "DISPLAY=" + display_ + " "; }
@@ -1134,6 +1142,113 @@ TEST_F(Window, ADisplayThatCannotBeReachedTakesTheFailurePath)
         EXPECT_EQ(r.out, title + failure);
         EXPECT_NE(r.err.find("cannot open graphics: no display can be reached"), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // nothing of SDL's own
+    }
+}
+
+// An X display that takes connections and never answers them, as a stuck
+// server or a dead SSH forwarding does: a socket where X clients look for
+// display N, listening, read by nobody. Its lock file keeps the X servers
+// other tests start off its number.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        for (int n = 600; n < 700 && fd_ < 0; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int l = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+            if (l < 0)
+                continue;
+            char pid[16];
+            (void)!write(l, pid, std::size_t(std::snprintf(pid, sizeof pid, "%10d\n", int(getpid()))));
+            close(l);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            path.copy(a.sun_path + 1, path.size());  // abstract: the first place clients look
+            const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), size) == 0 && listen(s, 16) == 0) {
+                fd_ = s;
+                lock_ = lock;
+                display_ = ":" + std::to_string(n);
+            } else {
+                if (s >= 0)
+                    close(s);
+                unlink(lock.c_str());
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        for (int c : taken_)
+            close(c);
+        if (fd_ >= 0)
+            close(fd_);
+        if (!lock_.empty())
+            unlink(lock_.c_str());
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+    const std::string& display() const { return display_; }
+    // Whether a client has connected by now (it then waits for an answer).
+    bool connected()
+    {
+        const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0)
+            taken_.push_back(c);
+        return !taken_.empty();
+    }
+
+private:
+    int fd_ = -1;
+    std::string lock_, display_;
+    std::vector<int> taken_;
+};
+
+TEST_F(Window, ADisplayThatNeverAnswersIsGivenUpOrEndedBySignal)
+{
+    const struct {
+        int signal;  // sent once the program waits for the display; 0: none
+        std::vector<std::string> args;
+    } table[] = {
+        {0, {"--window"}},
+        {0, {}},  // the window is the default display
+        {SIGINT, {"--window"}},
+        {SIGTERM, {}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.signal ? strsignal(row.signal) : "no signal");
+        SilentDisplay silent;
+        ASSERT_NE(silent.display(), "") << "no display number free";
+        const std::string film = temp_dir() + "/film.gif";
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--record", film});
+        if (!row.signal) {
+            // Given up after its few seconds, as a display that is not there
+            // is: the title page, and graphics that cannot be opened. (No
+            // terminal, whose keyboard the title page would wait for.)
+            RunResult r = run(vantrel, args, "", {"DISPLAY=" + silent.display(), "WAYLAND_DISPLAY"});
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.out, title + failure);
+            // One line (the default display says why the terminal cannot stand in after it).
+            EXPECT_EQ(r.err.rfind("vantrel: cannot open graphics: the display at DISPLAY=" + silent.display() +
+                                      " did not answer within 3 s",
+                                  0),
+                      0u)
+                << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            const std::string gif = read_file(film);
+            EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+            EXPECT_TRUE(gif.ends_with(";")) << "no trailer";
+        } else {
+            Live v({.args = args, .display = silent.display()});
+            // Once it has connected, it waits for the answer.
+            ASSERT_TRUE(eventually([&] { return silent.connected(); }, milliseconds(5000))) << v.err();
+            kill(v.pid(), row.signal);
+            EXPECT_EQ(v.ended(milliseconds(1000)), 128 + row.signal);
+            EXPECT_EQ(v.err(), "");
+            EXPECT_FALSE(std::filesystem::exists(film)) << "a film of nothing was left";
+        }
     }
 }
 
