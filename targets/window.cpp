@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,9 @@ namespace {
 
 // The largest a window opens at: twice the monitor's 640 × 480.
 constexpr int widest = 1280;
+
+// The PC's space bar: its character and its scan code.
+constexpr keys::Key space_bar{' ', 57};
 
 struct DestroyWindow {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -181,8 +185,15 @@ public:
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT)
+                if (e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                // The main button (or a touch) is the pointer's when the
+                // program reads it; otherwise a click is the space bar, as
+                // in the page.
+                if (pointer_shown_)
                     point(events, e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
+                else if (e.type == SDL_MOUSEBUTTONDOWN)
+                    events.push_back({Event::Kind::key, space_bar});
                 break;
             case SDL_MOUSEWHEEL: {
                 const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -191,7 +202,11 @@ public:
                 break;
             }
             case SDL_KEYDOWN:
-                if (is_alt_enter(e.key.keysym)) {
+                if (is_ctrl_c(e.key.keysym)) {
+                    // As in the terminal that started the run: the run ends
+                    // as at a SIGINT, with its status, the outputs finished.
+                    std::raise(SIGINT);
+                } else if (is_alt_enter(e.key.keysym)) {
                     if (!e.key.repeat)
                         toggle_fullscreen();
                 } else if (e.key.keysym.sym == SDLK_PAUSE || e.key.keysym.sym == SDLK_PRINTSCREEN) {
@@ -300,6 +315,11 @@ private:
                 SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
             }
         }
+    }
+
+    static bool is_ctrl_c(const SDL_Keysym& k)
+    {
+        return k.sym == SDLK_c && (k.mod & KMOD_CTRL) && !(k.mod & KMOD_ALT);
     }
 
     static bool is_alt_enter(const SDL_Keysym& k)

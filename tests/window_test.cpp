@@ -485,6 +485,19 @@ public:
         return std::nullopt;
     }
 
+    // Waits until the window shows something other than `frame` (whichever
+    // way its cursor blinks).
+    bool leaves(const Image& frame, milliseconds limit)
+    {
+        const Image hidden = without_cursor(frame);
+        return eventually(
+            [&] {
+                auto p = picture();
+                return p && misplaced(*p, frame) != 0 && misplaced(*p, hidden) != 0;
+            },
+            limit, milliseconds(50));
+    }
+
     // Waits until the window has the size and place of `want`.
     bool placed(const Geometry& want, milliseconds limit = milliseconds(5000))
     {
@@ -992,16 +1005,43 @@ TEST_F(Window, PrintScreenSavesWhatTheScreenShowsAt4To3AndIsNoKey)
 
 // --- ending ------------------------------------------------------------------
 
-TEST_F(Window, CtrlCInTheTerminalEndsTheRunAtOnce)
+TEST_F(Window, CtrlCInTheTerminalOrInTheWindowEndsTheRunAtOnce)
 {
-    Live v;
+    const struct {
+        const char* where;
+        void (*press)(Live&);
+    } table[] = {
+        {"in the terminal", [](Live& v) { v.in_terminal("\x03"); }},
+        {"in the window", [](Live& v) { v.type("ctrl+c"); }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.where);
+        Live v;
+        ASSERT_NE(v.window(), "") << v.err();
+        ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+        v.type("a");
+        ASSERT_TRUE(v.leaves(headless_frame(title_frame), milliseconds(5000))) << "show_0 does not animate";
+        ASSERT_FALSE(v.ended());
+        row.press(v);
+        EXPECT_EQ(v.ended(milliseconds(2000)), 130);
+        EXPECT_TRUE(v.wrote(title)) << v.out();
+        EXPECT_FALSE(v.wrote("Thanks")) << v.out();
+        EXPECT_EQ(v.err(), "");
+    }
+}
+
+// As in the page: the show reads no pointer, and a click is the space bar.
+TEST_F(Window, AClickOnTheTitlePageGoesOn)
+{
+    const std::string trace = temp_dir() + "/trace";
+    Live v({.args = {"--trace", trace}});
     ASSERT_NE(v.window(), "") << v.err();
-    v.type("a");
-    std::this_thread::sleep_for(milliseconds(700));  // show_0 is animating
-    ASSERT_FALSE(v.ended());
-    v.in_terminal("\x03");
-    EXPECT_EQ(v.ended(milliseconds(2000)), 130);
-    EXPECT_TRUE(v.wrote(title)) << v.out();
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+    v.click();
+    EXPECT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(15000))) << "the title page stayed";
+    v.close_window();
+    EXPECT_EQ(v.ended(milliseconds(3000)), 0);
+    EXPECT_EQ(first_scene(read_file(trace)).key_tests, 180) << "the click was more than one key";
     EXPECT_EQ(v.err(), "");
 }
 
