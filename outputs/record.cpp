@@ -670,8 +670,13 @@ public:
         gif::Pieces film;
         if (keeper_.failure().empty() && maker_.failure().empty())
             film = film_.file();  // which waits for the rest of the film's work
-        if (std::string why = keeper_.failure() + maker_.failure() + film_.wait(); !why.empty())
-            failure_ = why == std::bad_alloc().what() ? "out of memory" : why;
+        // Each part that failed says so; the first says why, in the README's words.
+        std::string why;
+        for (const std::string& failure : {keeper_.failure(), maker_.failure(), film_.wait()})
+            if (why.empty())
+                why = failure == std::bad_alloc().what() ? "out of memory" : failure;
+        if (!why.empty())
+            failure_ = why;
         else
             written = write(film);
         const int fd = fd_;
