@@ -331,11 +331,16 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char number[16] = {};
-        ssize_t n = read(fds[0], number, sizeof number - 1);  // written once it accepts clients
+        // Written once it accepts clients, a line, in as many writes as it
+        // likes (the number and the newline are two): read to its end, or
+        // the server's second write finds the pipe closed and it ends.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (n > 0)
-            display_ = ":" + std::string(number, std::size_t(n - 1));
+        if (c == '\n' && !number.empty())
+            display_ = ":" + number;
         if (window_manager && !display_.empty()) {
             wm_ = fork();
             if (wm_ == 0) {
@@ -582,7 +587,8 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
 {
     const Image& title_page = headless_frame(title_frame);
     const Image& show_0_end = headless_frame(show_0_last_frame);
-    Live v;
+    const std::string folder = temp_dir();
+    Live v({.folder = folder});
     ASSERT_NE(v.window(), "") << v.err();
     EXPECT_TRUE(v.shows(title_page, milliseconds(5000))) << "the title page is not in the window";
     auto p = v.picture();
@@ -596,7 +602,14 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
     EXPECT_TRUE(took) << "show_0's last frame never came";
     if (took)
         std::printf("show_0's last frame %lld ms after the key\n", static_cast<long long>(took->count()));
-    std::this_thread::sleep_for(milliseconds(500));
+    // Print Screen, taken by the machine while the program waits, saves
+    // what the screen shows when it comes: still show_0's end, and the
+    // window too. (Without the wait the next scene starts a refresh later.)
+    v.type("Print");
+    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
+        << v.err();
+    EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == headless_frame(show_0_last_frame, "4:3"))
+        << "show_0 did not wait for a key";
     auto waiting = v.picture();
     ASSERT_TRUE(waiting);
     EXPECT_EQ(misplaced(*waiting, show_0_end), 0) << "show_0 did not wait for a key";
@@ -607,7 +620,7 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
     EXPECT_EQ(v.ended(milliseconds(3000)), 0);
     EXPECT_TRUE(v.wrote(title)) << v.out();
     EXPECT_FALSE(v.wrote("Thanks")) << v.out();
-    EXPECT_EQ(v.err(), "");
+    EXPECT_EQ(v.err(), "vantrel: the screen is saved as vantrel-001.png\n");
 }
 
 TEST_F(Window, OpensAtTheLargest4To3SizeThatFitsAndAltEnterGoesFullscreenAndBack)
@@ -885,10 +898,16 @@ TEST_F(Window, TypedKeysEndTheScenesAndAltEnterIsNoKey)
     // Alt+Enter belongs to the window. The first x leaves the title page and
     // each further one ends a scene after its first pass, so show_3 runs to
     // its end and waits; had the program seen Alt+Enter, it would have ended.
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+    const auto windowed = v.geometry();
+    ASSERT_TRUE(windowed);
     v.type("alt+Return");
-    std::this_thread::sleep_for(milliseconds(300));
-    v.type("alt+Return x x x x");
-    EXPECT_FALSE(v.ended(milliseconds(3000)));
+    ASSERT_TRUE(v.placed({0, 0, 1280, 1024})) << "Alt+Enter did not go fullscreen";
+    v.type("alt+Return");
+    ASSERT_TRUE(v.placed(*windowed)) << "Alt+Enter did not come back";
+    v.type("x x x x");
+    EXPECT_TRUE(v.shows(headless_frame(show_3_last_frame), milliseconds(15000))) << "show_3 did not wait at its end";
+    EXPECT_FALSE(v.ended());
     v.type("Escape");
     ASSERT_TRUE(eventually([&] { return v.wrote("Thanks\n"); }, milliseconds(3000))) << v.out();
     v.type("Escape");  // the farewell stays until a key
@@ -949,10 +968,14 @@ TEST_F(Window, PauseFreezesThePictureAndTheKeyThatEndsItNeverReachesTheProgram)
             },
             milliseconds(2000), milliseconds(200)))
             << "the picture never stood still";
-        std::this_thread::sleep_for(milliseconds(1000));
-        auto later = v.picture();
-        ASSERT_TRUE(later);
-        EXPECT_TRUE(*later == *after) << "the picture moved while paused";
+        // Looked at for a second (seventy refreshes), it never moves.
+        const auto still_until = clock_type::now() + milliseconds(1000);
+        std::optional<Image> later;
+        do {
+            later = v.picture();
+            ASSERT_TRUE(later);
+            ASSERT_TRUE(*later == *after) << "the picture moved while paused";
+        } while (clock_type::now() < still_until);
         EXPECT_NE(misplaced(*later, show_0_end), 0) << "the scene had ended: nothing to freeze";
 
         // The key that ends the pause is thrown away: the scene goes on to
@@ -981,26 +1004,35 @@ TEST_F(Window, PrintScreenSavesWhatTheScreenShowsAt4To3AndIsNoKey)
     ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
         << v.err();
     EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == headless_frame(title_frame, "4:3"));
-    // The key did not leave the title page.
-    std::this_thread::sleep_for(milliseconds(300));
+    // The key did not leave the title page: the next Print Screen, taken
+    // after it, saves the title page again.
+    v.type("Print");
+    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-002.png").has_value(); }, milliseconds(3000)))
+        << v.err();
+    EXPECT_TRUE(*read_png(folder + "/vantrel-002.png") == headless_frame(title_frame, "4:3"));
     EXPECT_TRUE(v.shows(headless_frame(title_frame), milliseconds(3000)));
 
     v.type("a");
     ASSERT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(15000)));
-    v.type("Print");
-    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-002.png").has_value(); }, milliseconds(3000)))
+    v.type("Print Print");
+    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-004.png").has_value(); }, milliseconds(3000)))
         << v.err();
-    const auto printed = read_png(folder + "/vantrel-002.png");
-    EXPECT_EQ(printed->width, 640);
-    EXPECT_EQ(printed->height, 480);
-    EXPECT_TRUE(*printed == headless_frame(show_0_last_frame, "4:3"));
-    // show_0 still waits for its key.
-    std::this_thread::sleep_for(milliseconds(300));
+    for (const char* name : {"/vantrel-003.png", "/vantrel-004.png"}) {
+        SCOPED_TRACE(name);
+        const auto printed = read_png(folder + name);
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(printed->width, 640);
+        EXPECT_EQ(printed->height, 480);
+        // The second after the first: show_0 still waits for its key.
+        EXPECT_TRUE(*printed == headless_frame(show_0_last_frame, "4:3"));
+    }
     EXPECT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(3000)));
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(3000)), 0);
     EXPECT_EQ(v.err(), "vantrel: the screen is saved as vantrel-001.png\n"
-                       "vantrel: the screen is saved as vantrel-002.png\n");
+                       "vantrel: the screen is saved as vantrel-002.png\n"
+                       "vantrel: the screen is saved as vantrel-003.png\n"
+                       "vantrel: the screen is saved as vantrel-004.png\n");
 }
 
 // --- ending ------------------------------------------------------------------
@@ -1049,8 +1081,9 @@ TEST_F(Window, ClosingTheWindowWhileASceneAnimatesEndsTheRun)
 {
     Live v;
     ASSERT_NE(v.window(), "") << v.err();
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
     v.type("a");
-    std::this_thread::sleep_for(milliseconds(700));
+    ASSERT_TRUE(v.leaves(headless_frame(title_frame), milliseconds(5000))) << "show_0 does not animate";
     ASSERT_FALSE(v.ended());
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(2000)), 0);
@@ -1061,7 +1094,8 @@ TEST_F(Window, ClosingTheWindowWhileTheTitleReadsAQuietPipeEndsTheRun)
 {
     Live v({.quiet_input = true});
     ASSERT_NE(v.window(), "") << v.err();
-    std::this_thread::sleep_for(milliseconds(300));
+    // Shown, the title page waits for the pipe's first byte.
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(2000)), 0);
     EXPECT_EQ(v.err(), "");
