@@ -119,13 +119,10 @@ public:
         // the display's own vertical sync, whatever its rate.
         if (window_)
             renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-        if (renderer_) {
-            picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+        if (renderer_)
+            texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                              raster::width, raster::height));
-            picture_width_ = raster::width;
-            picture_height_ = raster::height;
-        }
-        if (!picture_) {
+        if (!texture_) {
             why = std::string("cannot open a window (") + SDL_GetError() + ")";
             return;
         }
@@ -146,7 +143,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    bool opened() const { return picture_ != nullptr; }
+    bool opened() const { return texture_ != nullptr; }
 
     void present(const Picture& picture) override
     {
@@ -157,8 +154,8 @@ public:
             rgb[i] = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
         }
         const std::size_t size = std::size_t(picture.width) * std::size_t(picture.height);
-        // What the window shows already is not drawn again: at rest every
-        // present costs the display a whole window.
+        // What the window shows already is not drawn again: every present
+        // costs the display a whole window.
         if (picture.width == width_ && picture.height == height_ && rgb == rgb_ && pixels_.size() == size &&
             std::equal(pixels_.begin(), pixels_.end(), picture.pixels))
             return;
@@ -187,13 +184,8 @@ public:
                     reshow = true;
                 break;
             case SDL_RENDER_DEVICE_RESET:  // the textures are gone with it
-                picture_.reset();
-                multiple_.reset();
+                texture_width_ = 0;
                 drawn_ = false;
-                reshow = true;
-                break;
-            case SDL_RENDER_TARGETS_RESET:  // the multiple's pixels are gone
-                multiple_width_ = 0;
                 reshow = true;
                 break;
             case SDL_MOUSEMOTION:
@@ -390,89 +382,64 @@ private:
     // Sharp: a whole multiple of the picture with every pixel the same size
     // (the largest that fits, on each axis), then a smooth scale to the exact
     // area. Each row of the page keeps one weight at any size, and in a
-    // window smaller than the page no column is dropped. Both steps are the
-    // display's: the picture goes up at its own size, is drawn nearest into
-    // a texture at the multiple, and that is drawn smoothly into the window.
+    // window smaller than the page no column is dropped. The multiple is
+    // made here, as the picture goes into its texture: drawing it on the
+    // display's side first would cost a second pass over the whole window.
     void show()
     {
         SDL_Renderer* r = renderer_.get();
         const SDL_Rect a = area();
-        SDL_Texture* shown = nullptr;
-        SDL_Rect to = a;
-        if (width_ > 0 && upload()) {
+        if (width_ > 0) {
             const int kx = std::max(a.w / width_, 1), ky = std::max(a.h / height_, 1);
-            shown = picture_.get();
-            if (scale_ == DisplaySettings::Scale::sharp) {
-                if (SDL_Texture* m = multiplied(kx, ky))
-                    shown = m;
-            } else if (scale_ == DisplaySettings::Scale::integer) {
-                const int mw = kx * width_, mh = ky * height_;
-                to = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
-            }
+            const bool sharp = scale_ == DisplaySettings::Scale::sharp;
+            if (!drawn_ || (sharp && (kx != kx_ || ky != ky_)))
+                draw(sharp ? kx : 1, sharp ? ky : 1);
+        }
+        SDL_Rect to = a;
+        if (scale_ == DisplaySettings::Scale::integer && width_ > 0) {
+            const int mw = std::max(a.w / width_, 1) * width_, mh = std::max(a.h / height_, 1) * height_;
+            to = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
         }
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
-        if (shown)
-            SDL_RenderCopy(r, shown, nullptr, &to);
+        if (width_ > 0)
+            SDL_RenderCopy(r, texture_.get(), nullptr, &to);
         SDL_RenderPresent(r);
     }
 
-    // The picture into its texture, at its own size; false when it cannot
-    // be made.
-    bool upload()
+    // The picture into the texture, each pixel `kx` × `ky` of it.
+    void draw(int kx, int ky)
     {
-        if (!picture_ || picture_width_ != width_ || picture_height_ != height_) {
-            picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             width_, height_));
-            if (!picture_)
-                return false;
-            picture_width_ = width_;
-            picture_height_ = height_;
-            drawn_ = false;
+        const int w = width_ * kx, h = height_ * ky;
+        if (w != texture_width_ || h != texture_height_) {
+            Texture t(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
+            if (!t)
+                return;
+            texture_ = std::move(t);
+            texture_width_ = w;
+            texture_height_ = h;
         }
-        if (drawn_)
-            return true;
-        // Sharp, the multiple is what is smoothed; nearest stays so.
-        SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
+        const bool smooth = scale_ == DisplaySettings::Scale::sharp;
+        SDL_SetTextureScaleMode(texture_.get(), smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         void* out = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(picture_.get(), nullptr, &out, &pitch) != 0)
-            return false;
+        if (SDL_LockTexture(texture_.get(), nullptr, &out, &pitch) != 0)
+            return;
         const uint8_t* in = pixels_.data();
         for (int y = 0; y < height_; ++y, in += width_) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + std::ptrdiff_t(y) * pitch);
+            auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + std::ptrdiff_t(y * ky) * pitch);
+            uint32_t* row = first;
             for (int x = 0; x < width_; ++x)
-                row[x] = rgb_[in[x] & 15];
+                for (int k = 0; k < kx; ++k)
+                    *row++ = rgb_[in[x] & 15];
+            for (int k = 1; k < ky; ++k)
+                std::memcpy(reinterpret_cast<uint8_t*>(first) + std::ptrdiff_t(k) * pitch, first,
+                            std::size_t(w) * sizeof(uint32_t));
         }
-        SDL_UnlockTexture(picture_.get());
+        SDL_UnlockTexture(texture_.get());
+        kx_ = kx;
+        ky_ = ky;
         drawn_ = true;
-        multiple_width_ = 0;  // made from the picture before
-        return true;
-    }
-
-    // The picture at `kx` × `ky` times its size, each pixel a block, drawn
-    // by the display; null when the display cannot draw into a texture.
-    SDL_Texture* multiplied(int kx, int ky)
-    {
-        SDL_Renderer* r = renderer_.get();
-        const int w = width_ * kx, h = height_ * ky;
-        if (!multiple_ || multiple_texture_width_ != w || multiple_texture_height_ != h) {
-            multiple_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
-            if (!multiple_)
-                return nullptr;
-            multiple_texture_width_ = w;
-            multiple_texture_height_ = h;
-            multiple_width_ = 0;
-            SDL_SetTextureScaleMode(multiple_.get(), SDL_ScaleModeLinear);
-        }
-        if (multiple_width_ != w) {
-            if (SDL_SetRenderTarget(r, multiple_.get()) != 0)
-                return nullptr;
-            SDL_RenderCopy(r, picture_.get(), nullptr, nullptr);
-            SDL_SetRenderTarget(r, nullptr);
-            multiple_width_ = w;
-        }
-        return multiple_.get();
     }
 
     Video video_;
@@ -483,14 +450,11 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     std::array<uint32_t, 16> rgb_{};
-    bool drawn_ = false;  // into its texture
-    // Its texture at its own size, and the whole multiple of it (its width
-    // 0 when it is to be drawn again).
-    Texture picture_;
-    int picture_width_ = 0, picture_height_ = 0;
-    Texture multiple_;
-    int multiple_texture_width_ = 0, multiple_texture_height_ = 0;
-    int multiple_width_ = 0;
+    bool drawn_ = false;
+    // Its texture: the picture, or its whole multiple.
+    Texture texture_;
+    int texture_width_ = raster::width, texture_height_ = raster::height;
+    int kx_ = 1, ky_ = 1;
     bool managed_ = true;    // a window manager looks after the window
     bool covering_ = false;  // fullscreen without one
     SDL_Rect windowed_{};    // where it was before it covered the display
