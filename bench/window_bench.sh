@@ -45,23 +45,39 @@ for row in "show_0 2.57 0:a,180:x,181:c,182:d,183:e" "show_1 5.15 0:a,1:b,362:x,
   printf "  %s: %.2f s (about %s s expected)\n" "$scene" "$(echo "$t - $base" | bc -l)" "$expect"
 done
 
-echo "== CPU while animating, seconds 1 to 7 (show_0 and show_1), share of one core"
-for round in 1 2 3; do
-  # Past the title page by a scripted key; the script used up, no wait holds the scenes.
-  "$vantrel" --window --keys 0:a </dev/null >/dev/null & pid=$!
-  v=$(cpu_share $pid 1 7); kill $pid; wait $pid 2>/dev/null || true
-  "$bare" 8 >/dev/null & pid=$!
-  b=$(cpu_share $pid 1 7); wait $pid
-  printf "  round %d: vantrel %.3f, bare SDL %.3f, ratio %.2f\n" "$round" "$v" "$b" "$(echo "$v / $b" | bc -l)"
+# The median and the range (min-max) of the numbers on standard input.
+stats() {
+  sort -g | awk '{v[NR] = $1} END {m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+                                    printf "median %.3f (%.3f-%.3f) over %d\n", m, v[1], v[NR], NR}'
+}
+rounds=${ROUNDS:-5}
+
+echo "== CPU while animating, seconds 1 to 7 (show_0 and show_1), against bare SDL in the same rounds"
+for scale in sharp nearest; do
+  ratios=()
+  for round in $(seq "$rounds"); do
+    # Past the title page by a scripted key; the script used up, no wait holds the scenes.
+    "$vantrel" --window --scale "$scale" --keys 0:a </dev/null >/dev/null & pid=$!
+    v=$(cpu_share $pid 1 7); kill $pid; wait $pid 2>/dev/null || true
+    "$bare" 8 >/dev/null & pid=$!
+    b=$(cpu_share $pid 1 7); wait $pid
+    ratios+=("$(echo "$v / $b" | bc -l)")
+    printf "  %s round %d: vantrel %.3f, bare SDL %.3f of a core\n" "$scale" "$round" "$v" "$b"
+  done
+  printf "  --scale %s / bare: %s\n" "$scale" "$(printf '%s\n' "${ratios[@]}" | stats)"
 done
 "$bare" 3 | sed 's/^/  bare_sdl: /'
 
-echo "== CPU while waiting for a key at the title page, 10 s"
-# A terminal of its own, so that the wait is for the window's keyboard.
-sleep 30 | script -qfec "exec $vantrel --window" /dev/null >/dev/null & sleep 1
-pid=$(pgrep -n -f "^$vantrel --window$")
-printf "  %.4f of a core\n" "$(cpu_share "$pid" 0 10)"
-kill "$pid"; wait 2>/dev/null || true
+echo "== CPU while waiting for a key at the title page, 10 s, share of one core"
+shares=()
+for round in $(seq "$rounds"); do
+  # A terminal of its own, so that the wait is for the window's keyboard.
+  sleep 30 | script -qfec "exec $vantrel --window" /dev/null >/dev/null & sleep 1
+  pid=$(pgrep -n -f "^$vantrel --window$")
+  shares+=("$(cpu_share "$pid" 0 10)")
+  kill "$pid"; wait 2>/dev/null || true
+done
+printf "  %s\n" "$(printf '%s\n' "${shares[@]}" | stats)"
 
 echo "== from a key to a new picture: show_0 waits at its end, a key starts show_1"
 echo "   (xdotool itself takes about 15 ms, and each look at the window (xwd) about 25 ms)"

@@ -191,7 +191,8 @@ void say_ignored(const Options& o, const Display& display)
 // does, the headless one stands in and graphics fail when they are opened.
 const Display* open_display(const Options& o, pc::Setup& setup)
 {
-    const DisplaySettings& settings = o.settings;
+    DisplaySettings settings = o.settings;
+    settings.ending = [] { return signals::ending() != 0; };
     std::string why;
     if (o.display) {
         setup.target = o.display->open(settings, why);
@@ -282,6 +283,10 @@ int run(int argc, char** argv)
     if (o.display)
         say_ignored(o, *o.display);
     const Display* shown = open_display(o, setup);
+    // Ended while a display was being opened: nothing has been shown, and
+    // the outputs, never finished, leave no film behind.
+    if (const int sig = signals::ending())
+        return 128 + sig;
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.
     setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);

@@ -17,9 +17,8 @@ pthread_t run_thread;  // the one that catches them, and whose waits they must e
 
 // Their default ends the process; they come from outside, or from ourselves
 // only as a request (SIGPIPE from a write, SIGXFSZ, a timer).
-constexpr int from_outside[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,
-                                SIGUSR2, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL,
-                                SIGPWR};
+constexpr int from_outside[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,
+                                SIGUSR2, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR};
 // Their default ends the process, and when they come from the process itself
 // it cannot go on.
 constexpr int fatal[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
@@ -47,6 +46,16 @@ extern "C" void on_fatal(int sig, siginfo_t* info, void*)
     // Blocked while this runs: it ends the process, as by default, on return.
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// A write past the file-size limit brings SIGXFSZ from the kernel, in the
+// process's own name; the write itself fails (EFBIG) and is reported as the
+// output's write error, with status 1, like a full disk. Sent by another
+// process, the signal ends the run like the others.
+extern "C" void on_file_too_large(int sig, siginfo_t* info, void*)
+{
+    if (info->si_pid != getpid())
+        on_ending(sig);
 }
 
 void take(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*))
@@ -84,6 +93,7 @@ void catch_ending(void (*put_back_at_once)())
         take(sig, on_ending, nullptr);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         take(sig, on_ending, nullptr);
+    take(SIGXFSZ, nullptr, on_file_too_large);
     for (int sig : fatal)
         take(sig, nullptr, on_fatal);
 }

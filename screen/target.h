@@ -56,6 +56,9 @@ struct DisplaySettings {
     };
     Scale scale = Scale::sharp;
     bool fullscreen = false;
+    // Asked while a display is slow to open: whether a signal has come that
+    // ends the run, so that the opening gives up at once. Null: never.
+    bool (*ending)() = nullptr;
 };
 
 // Opens a display, or says in `why`, in words a user can act on, why it cannot.

@@ -4,14 +4,23 @@
 // Built as a module of its own (see window_loader.cpp), so that SDL and the
 // fifty libraries it brings are loaded only when a window is wanted.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "screen/target.h"
@@ -22,6 +31,9 @@ namespace {
 
 // The largest a window opens at: twice the monitor's 640 × 480.
 constexpr int widest = 1280;
+
+// The PC's space bar: its character and its scan code.
+constexpr keys::Key space_bar{' ', 57};
 
 struct DestroyWindow {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -136,13 +148,21 @@ public:
     void present(const Picture& picture) override
     {
         shape(picture);
+        std::array<uint32_t, 16> rgb{};
+        for (std::size_t i = 0; i < rgb.size(); ++i) {
+            const raster::Rgb& c = (*picture.palette)[i];
+            rgb[i] = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+        }
+        const std::size_t size = std::size_t(picture.width) * std::size_t(picture.height);
+        // What the window shows already is not drawn again: every present
+        // costs the display a whole window.
+        if (picture.width == width_ && picture.height == height_ && rgb == rgb_ && pixels_.size() == size &&
+            std::equal(pixels_.begin(), pixels_.end(), picture.pixels))
+            return;
         width_ = picture.width;
         height_ = picture.height;
-        pixels_.assign(picture.pixels, picture.pixels + std::size_t(width_) * std::size_t(height_));
-        for (std::size_t i = 0; i < rgb_.size(); ++i) {
-            const raster::Rgb& c = (*picture.palette)[i];
-            rgb_[i] = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-        }
+        pixels_.assign(picture.pixels, picture.pixels + size);
+        rgb_ = rgb;
         drawn_ = false;
         show();
     }
@@ -173,8 +193,15 @@ public:
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT)
+                if (e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                // The main button (or a touch) is the pointer's when the
+                // program reads it; otherwise a click is the space bar, as
+                // in the page.
+                if (pointer_shown_)
                     point(events, e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
+                else if (e.type == SDL_MOUSEBUTTONDOWN)
+                    events.push_back({Event::Kind::key, space_bar});
                 break;
             case SDL_MOUSEWHEEL: {
                 const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -183,7 +210,11 @@ public:
                 break;
             }
             case SDL_KEYDOWN:
-                if (is_alt_enter(e.key.keysym)) {
+                if (is_ctrl_c(e.key.keysym)) {
+                    // As in the terminal that started the run: the run ends
+                    // as at a SIGINT, with its status, the outputs finished.
+                    std::raise(SIGINT);
+                } else if (is_alt_enter(e.key.keysym)) {
                     if (!e.key.repeat)
                         toggle_fullscreen();
                 } else if (e.key.keysym.sym == SDLK_PAUSE || e.key.keysym.sym == SDLK_PRINTSCREEN) {
@@ -292,6 +323,11 @@ private:
                 SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
             }
         }
+    }
+
+    static bool is_ctrl_c(const SDL_Keysym& k)
+    {
+        return k.sym == SDLK_c && (k.mod & KMOD_CTRL) && !(k.mod & KMOD_ALT);
     }
 
     static bool is_alt_enter(const SDL_Keysym& k)
@@ -432,6 +468,49 @@ private:
 
 namespace {
 
+// How long an X display may take to answer a new connection. A live one
+// answers within milliseconds, even on a loaded machine or across a slow
+// forwarding.
+constexpr int answer_seconds = 3;
+
+enum class Answer { given, none, ended };
+
+// Whether the X display `name` answers at all. A stuck server or a dead SSH
+// forwarding takes the connection and never answers it, and Xlib then waits
+// for ever, past every signal. So the first connection is made on a thread
+// of its own, which the run may leave behind waiting; the connection SDL
+// makes afterwards is asked of a display known to answer.
+Answer ask_x_display(const std::string& name, bool (*ending)())
+{
+    int done[2];
+    if (::pipe2(done, O_CLOEXEC) != 0)
+        return Answer::given;  // nothing to wait with: SDL asks it as before
+    std::thread([name, out = done[1]] {
+        // Whether it lets us in or turns us away, it answered.
+        if (Display* d = XOpenDisplay(name.c_str()))
+            XCloseDisplay(d);
+        const char answered = 1;
+        (void)!::write(out, &answered, 1);
+        ::close(out);
+    }).detach();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(answer_seconds);
+    for (;;) {
+        if (ending && ending())
+            return Answer::ended;  // the read end stays open for the thread left behind
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return Answer::none;
+        pollfd p{done[0], POLLIN, 0};
+        // A signal that ends the run wakes this thread: the poll returns
+        // early and the loop looks again.
+        if (::poll(&p, 1, int(left)) > 0) {
+            ::close(done[0]);
+            return Answer::given;
+        }
+    }
+}
+
 std::unique_ptr<Target> open_sdl_window(const DisplaySettings& settings, std::string& why)
 {
     // Without this SDL would turn Ctrl+C into a request to close the window;
@@ -440,17 +519,27 @@ std::unique_ptr<Target> open_sdl_window(const DisplaySettings& settings, std::st
     // Only a desktop's display will do: SDL would otherwise settle for an
     // off-screen one nobody sees. SDL_VIDEODRIVER, when set, still decides.
     if (!std::getenv("SDL_VIDEODRIVER")) {
-        std::string drivers, where;
+        std::string drivers, where, silent;
         if (const char* x = std::getenv("DISPLAY"); x && *x) {
-            drivers = "x11";
-            where = std::string("DISPLAY=") + x;
+            switch (ask_x_display(x, settings.ending)) {
+            case Answer::ended:
+                return nullptr;
+            case Answer::none:
+                silent = std::string("the display at DISPLAY=") + x + " did not answer within " +
+                         std::to_string(answer_seconds) + " s";
+                break;
+            case Answer::given:
+                drivers = "x11";
+                where = std::string("DISPLAY=") + x;
+                break;
+            }
         }
         if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) {
             drivers += drivers.empty() ? "wayland" : ",wayland";
             where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(w);
         }
         if (drivers.empty()) {
-            why = "no display can be reached (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            why = silent.empty() ? "no display can be reached (neither DISPLAY nor WAYLAND_DISPLAY is set)" : silent;
             return nullptr;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());

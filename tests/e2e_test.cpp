@@ -559,7 +559,7 @@ TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
     // Files of at most 2 KB: the pictures of the sphere are larger, and the
     // first of them fails as on a full disk. No broken picture stays.
     std::string dir = temp_dir();
-    RunResult frames = run("/bin/bash", {"-c", "ulimit -f 2; trap '' XFSZ; exec \"$0\" --headless --frames \"$1\"",
+    RunResult frames = run("/bin/bash", {"-c", "ulimit -f 2; exec \"$0\" --headless --frames \"$1\"",
                                          vantrel, dir + "/frames"});
     EXPECT_EQ(frames.status, 1);
     const std::string says = "cannot write " + dir + "/frames/";
@@ -575,6 +575,31 @@ TEST(Frames, WhatCouldNotBeKeptIsSaidAndFailsTheRun)
     RunResult trace = run(vantrel, {"--headless", "--trace", "/dev/full"});
     EXPECT_EQ(trace.status, 1);
     EXPECT_NE(trace.err.find("cannot write trace /dev/full"), std::string::npos) << trace.err;
+}
+
+// The file-size limit cuts every output as a full disk does: a write error,
+// said, with status 1 (the kernel's SIGXFSZ that comes with it ends nothing).
+TEST(Outputs, AWriteCutByTheFileSizeLimitIsAWriteError)
+{
+    const struct {
+        const char* option;
+        const char* name;
+        const char* says;
+    } table[] = {
+        {"--trace", "trace", "cannot write trace "},
+        {"--trace-points", "points", "cannot write the points' trace "},
+        {"--record", "film.gif", " is incomplete: File too large"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.option);
+        const std::string path = temp_dir() + "/" + row.name;
+        RunResult r = run("/bin/bash", {"-c", "ulimit -f 100; exec \"$0\" --headless \"$1\" \"$2\"", vantrel,
+                                        row.option, path});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 // A program on the PATH, or empty when it is not installed.

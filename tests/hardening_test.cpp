@@ -439,6 +439,7 @@ TEST(Hardening, OutOfMemoryIsSaidAndLeavesNothingBroken)
         }
         ASSERT_EQ(r.status, 1) << r.err;
         ASSERT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("std::"), std::string::npos) << "the runtime's words, not the README's: " << r.err;
         ran_out += r.err == "vantrel: out of memory\n";
     }
     EXPECT_GT(ran_out, 0) << "no limit ran out of memory once the program had started";

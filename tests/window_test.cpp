@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +17,11 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -327,11 +332,16 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char number[16] = {};
-        ssize_t n = read(fds[0], number, sizeof number - 1);  // written once it accepts clients
+        // Written once it accepts clients, a line, in as many writes as it
+        // likes (the number and the newline are two): read to its end, or
+        // the server's second write finds the pipe closed and it ends.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (n > 0)
-            display_ = ":" + std::string(number, std::size_t(n - 1));
+        if (c == '\n' && !number.empty())
+            display_ = ":" + number;
         if (window_manager && !display_.empty()) {
             wm_ = fork();
             if (wm_ == 0) {
@@ -397,8 +407,10 @@ public:
             dup2(start.quiet_input ? quiet[0] : tty, 0);
             dup2(tty, 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            if (!start.display.empty())
+            if (!start.display.empty()) {
                 setenv("DISPLAY", start.display.c_str(), 1);
+                unsetenv("WAYLAND_DISPLAY");
+            }
             if (!start.folder.empty() && chdir(start.folder.c_str()) != 0)
                 _exit(127);
             std::vector<char*> argv{const_cast<char*>(vantrel.c_str())};
@@ -479,6 +491,19 @@ public:
         return std::nullopt;
     }
 
+    // Waits until the window shows something other than `frame` (whichever
+    // way its cursor blinks).
+    bool leaves(const Image& frame, milliseconds limit)
+    {
+        const Image hidden = without_cursor(frame);
+        return eventually(
+            [&] {
+                auto p = picture();
+                return p && misplaced(*p, frame) != 0 && misplaced(*p, hidden) != 0;
+            },
+            limit, milliseconds(50));
+    }
+
     // Waits until the window has the size and place of `want`.
     bool placed(const Geometry& want, milliseconds limit = milliseconds(5000))
     {
@@ -528,6 +553,7 @@ public:
         return out().find(crlf) != std::string::npos;
     }
     std::string err() const { return read_file(dir_ + "/err"); }
+    pid_t pid() const { return pid_; }
 
 private:
     std::string on() const { return display_.empty() ? "" : "DISPLAY=" + display_ + " "; }
@@ -562,7 +588,8 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
 {
     const Image& title_page = headless_frame(title_frame);
     const Image& show_0_end = headless_frame(show_0_last_frame);
-    Live v;
+    const std::string folder = temp_dir();
+    Live v({.folder = folder});
     ASSERT_NE(v.window(), "") << v.err();
     EXPECT_TRUE(v.shows(title_page, milliseconds(5000))) << "the title page is not in the window";
     auto p = v.picture();
@@ -576,7 +603,14 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
     EXPECT_TRUE(took) << "show_0's last frame never came";
     if (took)
         std::printf("show_0's last frame %lld ms after the key\n", static_cast<long long>(took->count()));
-    std::this_thread::sleep_for(milliseconds(500));
+    // Print Screen, taken by the machine while the program waits, saves
+    // what the screen shows when it comes: still show_0's end, and the
+    // window too. (Without the wait the next scene starts a refresh later.)
+    v.type("Print");
+    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
+        << v.err();
+    EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == headless_frame(show_0_last_frame, "4:3"))
+        << "show_0 did not wait for a key";
     auto waiting = v.picture();
     ASSERT_TRUE(waiting);
     EXPECT_EQ(misplaced(*waiting, show_0_end), 0) << "show_0 did not wait for a key";
@@ -587,7 +621,7 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
     EXPECT_EQ(v.ended(milliseconds(3000)), 0);
     EXPECT_TRUE(v.wrote(title)) << v.out();
     EXPECT_FALSE(v.wrote("Thanks")) << v.out();
-    EXPECT_EQ(v.err(), "");
+    EXPECT_EQ(v.err(), "vantrel: the screen is saved as vantrel-001.png\n");
 }
 
 TEST_F(Window, OpensAtTheLargest4To3SizeThatFitsAndAltEnterGoesFullscreenAndBack)
@@ -865,10 +899,16 @@ TEST_F(Window, TypedKeysEndTheScenesAndAltEnterIsNoKey)
     // Alt+Enter belongs to the window. The first x leaves the title page and
     // each further one ends a scene after its first pass, so show_3 runs to
     // its end and waits; had the program seen Alt+Enter, it would have ended.
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+    const auto windowed = v.geometry();
+    ASSERT_TRUE(windowed);
     v.type("alt+Return");
-    std::this_thread::sleep_for(milliseconds(300));
-    v.type("alt+Return x x x x");
-    EXPECT_FALSE(v.ended(milliseconds(3000)));
+    ASSERT_TRUE(v.placed({0, 0, 1280, 1024})) << "Alt+Enter did not go fullscreen";
+    v.type("alt+Return");
+    ASSERT_TRUE(v.placed(*windowed)) << "Alt+Enter did not come back";
+    v.type("x x x x");
+    EXPECT_TRUE(v.shows(headless_frame(show_3_last_frame), milliseconds(15000))) << "show_3 did not wait at its end";
+    EXPECT_FALSE(v.ended());
     v.type("Escape");
     ASSERT_TRUE(eventually([&] { return v.wrote("Thanks\n"); }, milliseconds(3000))) << v.out();
     v.type("Escape");  // the farewell stays until a key
@@ -929,10 +969,14 @@ TEST_F(Window, PauseFreezesThePictureAndTheKeyThatEndsItNeverReachesTheProgram)
             },
             milliseconds(2000), milliseconds(200)))
             << "the picture never stood still";
-        std::this_thread::sleep_for(milliseconds(1000));
-        auto later = v.picture();
-        ASSERT_TRUE(later);
-        EXPECT_TRUE(*later == *after) << "the picture moved while paused";
+        // Looked at for a second (seventy refreshes), it never moves.
+        const auto still_until = clock_type::now() + milliseconds(1000);
+        std::optional<Image> later;
+        do {
+            later = v.picture();
+            ASSERT_TRUE(later);
+            ASSERT_TRUE(*later == *after) << "the picture moved while paused";
+        } while (clock_type::now() < still_until);
         EXPECT_NE(misplaced(*later, show_0_end), 0) << "the scene had ended: nothing to freeze";
 
         // The key that ends the pause is thrown away: the scene goes on to
@@ -961,40 +1005,76 @@ TEST_F(Window, PrintScreenSavesWhatTheScreenShowsAt4To3AndIsNoKey)
     ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
         << v.err();
     EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == headless_frame(title_frame, "4:3"));
-    // The key did not leave the title page.
-    std::this_thread::sleep_for(milliseconds(300));
+    // The key did not leave the title page: the next Print Screen, taken
+    // after it, saves the title page again.
+    v.type("Print");
+    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-002.png").has_value(); }, milliseconds(3000)))
+        << v.err();
+    EXPECT_TRUE(*read_png(folder + "/vantrel-002.png") == headless_frame(title_frame, "4:3"));
     EXPECT_TRUE(v.shows(headless_frame(title_frame), milliseconds(3000)));
 
     v.type("a");
     ASSERT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(15000)));
-    v.type("Print");
-    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-002.png").has_value(); }, milliseconds(3000)))
+    v.type("Print Print");
+    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-004.png").has_value(); }, milliseconds(3000)))
         << v.err();
-    const auto printed = read_png(folder + "/vantrel-002.png");
-    EXPECT_EQ(printed->width, 640);
-    EXPECT_EQ(printed->height, 480);
-    EXPECT_TRUE(*printed == headless_frame(show_0_last_frame, "4:3"));
-    // show_0 still waits for its key.
-    std::this_thread::sleep_for(milliseconds(300));
+    for (const char* name : {"/vantrel-003.png", "/vantrel-004.png"}) {
+        SCOPED_TRACE(name);
+        const auto printed = read_png(folder + name);
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(printed->width, 640);
+        EXPECT_EQ(printed->height, 480);
+        // The second after the first: show_0 still waits for its key.
+        EXPECT_TRUE(*printed == headless_frame(show_0_last_frame, "4:3"));
+    }
     EXPECT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(3000)));
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(3000)), 0);
     EXPECT_EQ(v.err(), "vantrel: the screen is saved as vantrel-001.png\n"
-                       "vantrel: the screen is saved as vantrel-002.png\n");
+                       "vantrel: the screen is saved as vantrel-002.png\n"
+                       "vantrel: the screen is saved as vantrel-003.png\n"
+                       "vantrel: the screen is saved as vantrel-004.png\n");
 }
 
 // --- ending ------------------------------------------------------------------
 
-TEST_F(Window, CtrlCInTheTerminalEndsTheRunAtOnce)
+TEST_F(Window, CtrlCInTheTerminalOrInTheWindowEndsTheRunAtOnce)
 {
-    Live v;
+    const struct {
+        const char* where;
+        void (*press)(Live&);
+    } table[] = {
+        {"in the terminal", [](Live& v) { v.in_terminal("\x03"); }},
+        {"in the window", [](Live& v) { v.type("ctrl+c"); }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.where);
+        Live v;
+        ASSERT_NE(v.window(), "") << v.err();
+        ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+        v.type("a");
+        ASSERT_TRUE(v.leaves(headless_frame(title_frame), milliseconds(5000))) << "show_0 does not animate";
+        ASSERT_FALSE(v.ended());
+        row.press(v);
+        EXPECT_EQ(v.ended(milliseconds(2000)), 130);
+        EXPECT_TRUE(v.wrote(title)) << v.out();
+        EXPECT_FALSE(v.wrote("Thanks")) << v.out();
+        EXPECT_EQ(v.err(), "");
+    }
+}
+
+// As in the page: the show reads no pointer, and a click is the space bar.
+TEST_F(Window, AClickOnTheTitlePageGoesOn)
+{
+    const std::string trace = temp_dir() + "/trace";
+    Live v({.args = {"--trace", trace}});
     ASSERT_NE(v.window(), "") << v.err();
-    v.type("a");
-    std::this_thread::sleep_for(milliseconds(700));  // show_0 is animating
-    ASSERT_FALSE(v.ended());
-    v.in_terminal("\x03");
-    EXPECT_EQ(v.ended(milliseconds(2000)), 130);
-    EXPECT_TRUE(v.wrote(title)) << v.out();
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
+    v.click();
+    EXPECT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(15000))) << "the title page stayed";
+    v.close_window();
+    EXPECT_EQ(v.ended(milliseconds(3000)), 0);
+    EXPECT_EQ(first_scene(read_file(trace)).key_tests, 180) << "the click was more than one key";
     EXPECT_EQ(v.err(), "");
 }
 
@@ -1002,8 +1082,9 @@ TEST_F(Window, ClosingTheWindowWhileASceneAnimatesEndsTheRun)
 {
     Live v;
     ASSERT_NE(v.window(), "") << v.err();
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
     v.type("a");
-    std::this_thread::sleep_for(milliseconds(700));
+    ASSERT_TRUE(v.leaves(headless_frame(title_frame), milliseconds(5000))) << "show_0 does not animate";
     ASSERT_FALSE(v.ended());
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(2000)), 0);
@@ -1014,7 +1095,8 @@ TEST_F(Window, ClosingTheWindowWhileTheTitleReadsAQuietPipeEndsTheRun)
 {
     Live v({.quiet_input = true});
     ASSERT_NE(v.window(), "") << v.err();
-    std::this_thread::sleep_for(milliseconds(300));
+    // Shown, the title page waits for the pipe's first byte.
+    ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
     v.close_window();
     EXPECT_EQ(v.ended(milliseconds(2000)), 0);
     EXPECT_EQ(v.err(), "");
@@ -1129,6 +1211,115 @@ TEST_F(Window, ADisplayThatCannotBeReachedTakesTheFailurePath)
         EXPECT_EQ(r.out, title + failure);
         EXPECT_NE(r.err.find("cannot open graphics: no display can be reached"), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // nothing of SDL's own
+    }
+}
+
+// An X display that takes connections and never answers them, as a stuck
+// server or a dead SSH forwarding does: a socket where X clients look for
+// display N, listening, read by nobody. Its lock file keeps the X servers
+// other tests start off its number.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        for (int n = 600; n < 700 && fd_ < 0; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int l = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+            if (l < 0)
+                continue;
+            char pid[16];
+            (void)!write(l, pid, std::size_t(std::snprintf(pid, sizeof pid, "%10d\n", int(getpid()))));
+            close(l);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            path.copy(a.sun_path + 1, path.size());  // abstract: the first place clients look
+            const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), size) == 0 && listen(s, 16) == 0) {
+                fd_ = s;
+                lock_ = lock;
+                display_ = ":" + std::to_string(n);
+            } else {
+                if (s >= 0)
+                    close(s);
+                unlink(lock.c_str());
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        for (int c : taken_)
+            close(c);
+        if (fd_ >= 0)
+            close(fd_);
+        if (!lock_.empty())
+            unlink(lock_.c_str());
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+    const std::string& display() const { return display_; }
+    // Whether a client has connected by now (it then waits for an answer).
+    bool connected()
+    {
+        const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0)
+            taken_.push_back(c);
+        return !taken_.empty();
+    }
+
+private:
+    int fd_ = -1;
+    std::string lock_, display_;
+    std::vector<int> taken_;
+};
+
+TEST_F(Window, ADisplayThatNeverAnswersIsGivenUpOrEndedBySignal)
+{
+    const struct {
+        int signal;  // sent once the program waits for the display; 0: none
+        std::vector<std::string> args;
+    } table[] = {
+        {0, {"--window"}},
+        {0, {}},  // the window is the default display
+        {SIGINT, {"--window"}},
+        {SIGTERM, {}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.signal ? strsignal(row.signal) : "no signal");
+        SilentDisplay silent;
+        ASSERT_NE(silent.display(), "") << "no display number free";
+        const std::string film = temp_dir() + "/film.gif";
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--record", film});
+        if (!row.signal) {
+            // Given up after its few seconds, as a display that is not there
+            // is: the title page, and graphics that cannot be opened. (No
+            // terminal, whose keyboard the title page would wait for.)
+            RunResult r = run(vantrel, args, "", {"DISPLAY=" + silent.display(), "WAYLAND_DISPLAY"});
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.out, title + failure);
+            // One line (the default display says why the terminal cannot stand in after it).
+            EXPECT_EQ(r.err.rfind("vantrel: cannot open graphics: the display at DISPLAY=" + silent.display() +
+                                      " did not answer within 3 s",
+                                  0),
+                      0u)
+                << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            const std::string gif = read_file(film);
+            EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+            EXPECT_TRUE(gif.ends_with(";")) << "no trailer";
+        } else {
+            Live v({.args = args, .display = silent.display()});
+            // Once it has connected, it waits for the answer.
+            ASSERT_TRUE(eventually([&] { return silent.connected(); }, milliseconds(5000))) << v.err();
+            kill(v.pid(), row.signal);
+            // Its status tells the signal from the display's time running out,
+            // so the wait may be as long as a loaded machine needs.
+            EXPECT_EQ(v.ended(milliseconds(20000)), 128 + row.signal);
+            EXPECT_EQ(v.err(), "");
+            EXPECT_FALSE(std::filesystem::exists(film)) << "a film of nothing was left";
+        }
     }
 }
 
