@@ -200,11 +200,19 @@ for case in INT:title:kill TERM:scene:kill HUP:scene:kill 'QUIT:scene:C-\' QUIT:
 done
 
 # --- a reader of standard output that goes away: SIGPIPE at the farewell ------
-# Under sh, which leaves the terminal's modes as a job left them.
+# Under sh, which leaves the terminal's modes as a job left them. The reader
+# takes the title, closes the pipe and only then says so; the title page
+# waits for a key, so nothing but the farewell can be written after that,
+# however late the reader is scheduled.
 step "SIGPIPE: the farewell written to a pipe nobody reads"
 type_line "clear"
-type_line "sh -c '{ \"\$0\" --tty --speed max --keys 0:a,0:b,0:c,0:d,0:e; echo \$? > $work/status-pipe; } | head -c 1 > /dev/null' $vantrel"
-wait_for 20 "the run" test -s "$work/status-pipe"
+type_line "sh -c '{ \"\$0\" --tty --speed max; echo \$? > $work/status-pipe; } | { read -r a; read -r b; read -r c; exec 0<&-; echo \"\$c\" > $work/pipe-closed; }' $vantrel"
+wait_for 10 "the reader to take the title and close the pipe" test -s "$work/pipe-closed"
+[[ "$(cat "$work/pipe-closed")" == "e-mail : velkaris@example.org" ]] || fail "the title's last line was $(cat "$work/pipe-closed")"
+# Enter goes on from the title and through each scene; one that arrives
+# after the run is an empty line to the shell.
+press_until_ended() { test -s "$work/status-pipe" || { tmx send-keys -t t Enter; false; }; }
+wait_for 30 "the run" press_until_ended
 [[ "$(cat "$work/status-pipe")" == 141 ]] || fail "exit status $(cat "$work/status-pipe") at SIGPIPE, expected 141"
 check_modes sigpipe
 
