@@ -13,15 +13,14 @@
 namespace {
 
 // Numbers colours as they come; nothing once there are more than 256.
-template <typename ColourAt>
-std::optional<Image> numbered(int width, int height, ColourAt colour)
+std::optional<Image> numbered(const Photo& photo)
 {
-    Image image{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height)), {}};
+    Image image{photo.width, photo.height, std::vector<uint8_t>(photo.rgb.size() / 3), {}};
     std::unordered_map<uint32_t, uint8_t> number;
     uint32_t last = UINT32_MAX;
     uint8_t last_number = 0;
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        const raster::Rgb c = colour(i);
+        const raster::Rgb c{photo.rgb[3 * i], photo.rgb[3 * i + 1], photo.rgb[3 * i + 2]};
         const uint32_t key = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
         if (key != last) {
             auto [at, added] = number.try_emplace(key, uint8_t(image.colours.size()));
@@ -47,9 +46,8 @@ std::optional<Photo> read_photo(const std::string& path)
     if (!png_image_begin_read_from_file(&png, path.c_str()))
         return std::nullopt;
     png.format = PNG_FORMAT_RGB;
-    Photo photo{int(png.width), int(png.height), std::vector<raster::Rgb>(std::size_t(png.width) * png.height)};
-    static_assert(sizeof(raster::Rgb) == 3);
-    if (!png_image_finish_read(&png, nullptr, photo.pixels.data(), 0, nullptr))
+    Photo photo{int(png.width), int(png.height), std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
+    if (!png_image_finish_read(&png, nullptr, photo.rgb.data(), 0, nullptr))
         return std::nullopt;
     return photo;
 }
@@ -59,7 +57,7 @@ std::optional<Image> read_png(const std::string& path)
     const std::optional<Photo> photo = read_photo(path);
     if (!photo)
         return std::nullopt;
-    return numbered(photo->width, photo->height, [&](std::size_t i) { return photo->pixels[i]; });
+    return numbered(*photo);
 }
 
 Decoded read_gif(const std::string& path, const std::function<void(const Decoded::Frame&, const Image&)>& each)

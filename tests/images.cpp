@@ -12,11 +12,11 @@ Image image_of(const Picture& picture)
     return image;
 }
 
-
 Image renumbered(const Image& image)
 {
     // The first number of each colour, then numbers in the order they come.
-    std::array<int, 256> same{}, number;
+    std::array<int, 256> same, number;
+    same.fill(-1);
     number.fill(-1);
     if (image.colours.size() > same.size())
         throw std::length_error("an image of more than 256 colours");
@@ -31,6 +31,8 @@ Image renumbered(const Image& image)
     Image out{image.width, image.height, std::vector<uint8_t>(image.pixels.size()), {}};
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         const int first = same[image.pixels[i]];
+        if (first < 0)
+            throw std::out_of_range("a pixel of no colour");
         if (number[std::size_t(first)] < 0) {
             number[std::size_t(first)] = int(out.colours.size());
             out.colours.push_back(image.colours.at(std::size_t(first)));
@@ -47,9 +49,12 @@ raster::Rgb colour_at(const Image& image, int x, int y)
 
 Photo photo_of(const Image& image)
 {
-    Photo photo{image.width, image.height, std::vector<raster::Rgb>(image.pixels.size())};
-    for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        photo.pixels[i] = image.colours[image.pixels[i]];
+    Photo photo{image.width, image.height, {}};
+    photo.rgb.reserve(image.pixels.size() * 3);
+    for (const uint8_t n : image.pixels) {
+        const raster::Rgb c = image.colours.at(n);
+        photo.rgb.insert(photo.rgb.end(), {c.r, c.g, c.b});
+    }
     return photo;
 }
 

@@ -26,11 +26,12 @@ std::optional<Image> read_png(const std::string& path);
 
 raster::Rgb colour_at(const Image& image, int x, int y);
 
-// A picture of any number of colours: what a real screen showed.
+// A picture of any number of colours: what a real screen showed, three
+// bytes a pixel, row by row.
 struct Photo {
     int width = 0, height = 0;
-    std::vector<raster::Rgb> pixels;  // row by row
-    raster::Rgb at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    std::vector<uint8_t> rgb;
+    const uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3]; }
     bool operator==(const Photo&) const = default;
 };
 std::optional<Photo> read_photo(const std::string& path);
