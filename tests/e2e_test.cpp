@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include <gif_lib.h>
-#include <png.h>
-
+#include "images.h"
+#include "paths.h"
 #include "run.h"
 
 namespace {
@@ -439,7 +438,6 @@ TEST(Frames, NamedByTheirRefreshAndListedWithHowLongEachStayed)
     }
 }
 
-std::string on_path(const std::string& name);
 
 TEST(Frames, FfmpegMakesAFilmOfThemWithTheRunsTiming)
 {
@@ -602,121 +600,21 @@ TEST(Outputs, AWriteCutByTheFileSizeLimitIsAWriteError)
     }
 }
 
-// A program on the PATH, or empty when it is not installed.
-std::string on_path(const std::string& name)
-{
-    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(path, dir, ':'))
-        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0)
-            return dir + "/" + name;
-    return "";
-}
-
-// A picture as its colours, row by row.
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;  // three a pixel
-    bool operator==(const Rgb&) const = default;
-};
-
-Rgb read_png(const std::string& path)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    Rgb img;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return img;
-    png.format = PNG_FORMAT_RGB;
-    img.width = int(png.width);
-    img.height = int(png.height);
-    img.bytes.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, img.bytes.data(), 0, nullptr))
-        img = {};
-    return img;
-}
-
-// A film as a viewer plays it: the screen after each frame, and how long
-// each frame lasts.
-// A picture in the middle of a larger black screen: in the page's own
-// pixels the film has the text screen's 720 × 400, and each page is shown in
-// its middle.
-Rgb in_the_middle(const Rgb& picture, int width, int height)
-{
-    if (picture.width >= width || picture.height >= height)
-        return picture;
-    Rgb out{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height) * 3, 0)};
-    const int left = (width - picture.width) / 2, top = (height - picture.height) / 2;
-    for (int y = 0; y < picture.height; ++y)
-        std::copy_n(&picture.bytes[std::size_t(y * picture.width) * 3], std::size_t(picture.width) * 3,
-                    &out.bytes[(std::size_t(top + y) * std::size_t(width) + std::size_t(left)) * 3]);
-    return out;
-}
-
-class Player {
-public:
-    explicit Player(const std::string& path)
-    {
-        int error = 0;
-        gif_ = DGifOpenFileName(path.c_str(), &error);
-        if (!gif_ || DGifSlurp(gif_) != GIF_OK) {
-            ADD_FAILURE() << "cannot read " << path;
-            return;
-        }
-        screen_ = {gif_->SWidth, gif_->SHeight, std::vector<uint8_t>(std::size_t(gif_->SWidth * gif_->SHeight) * 3)};
-    }
-    ~Player()
-    {
-        int error = 0;
-        if (gif_)
-            DGifCloseFile(gif_, &error);
-    }
-    int frames() const { return gif_ ? gif_->ImageCount : 0; }
-    int colours() const { return gif_ && gif_->SColorMap ? gif_->SColorMap->ColorCount : 0; }
-    // Draws frame `i` (in order, from 0) over the screen; its delay.
-    int play(int i)
-    {
-        const SavedImage& image = gif_->SavedImages[i];
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif_, i, &gcb);
-        const GifImageDesc& r = image.ImageDesc;
-        const ColorMapObject* map = r.ColorMap ? r.ColorMap : gif_->SColorMap;
-        for (int y = 0; y < r.Height; ++y)
-            for (int x = 0; x < r.Width; ++x) {
-                const int n = image.RasterBits[y * r.Width + x];
-                if (n == gcb.TransparentColor)
-                    continue;
-                uint8_t* out = &screen_.bytes[std::size_t((r.Top + y) * screen_.width + r.Left + x) * 3];
-                out[0] = map->Colors[n].Red;
-                out[1] = map->Colors[n].Green;
-                out[2] = map->Colors[n].Blue;
-            }
-        return gcb.DelayTime;
-    }
-    const Rgb& screen() const { return screen_; }
-
-private:
-    GifFileType* gif_ = nullptr;
-    Rgb screen_;
-};
-
 // The smallest rectangle around what is not black.
 struct Box {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
 };
-Box lit(const Rgb& p)
+Box lit(const Image& p)
 {
     Box b;
     for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const uint8_t* c = &p.bytes[std::size_t(y * p.width + x) * 3];
-            if (c[0] || c[1] || c[2]) {
+        for (int x = 0; x < p.width; ++x)
+            if (!(colour_at(p, x, y) == raster::Rgb{0, 0, 0})) {
                 b.left = std::min(b.left, x);
                 b.right = std::max(b.right, x);
                 b.top = std::min(b.top, y);
                 b.bottom = std::max(b.bottom, y);
             }
-        }
     return b;
 }
 
@@ -743,11 +641,10 @@ TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
         EXPECT_EQ(info.status, 0) << info.err;
         EXPECT_NE(info.out.find("loop forever"), std::string::npos);
 
-        Player player(film);
         // White, black and (at 4:3) their greys; light grey for the text
         // screen and (at 4:3) its greys, blended across both axes of its
         // 720 × 400; a number for "unchanged".
-        EXPECT_EQ(player.colours(), aspect == "square" ? 4 : 128);
+        const int colours = aspect == "square" ? 4 : 128;
         // From the title on: its refresh and a second of wait, then each
         // scene's refreshes and its wait of one refresh and a second, and the
         // farewell held a second more. The scenes change the picture at every
@@ -759,34 +656,43 @@ TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
         // of each scene and the farewell.
         const int held_at[] = {1, 181, 542, 963, 1053, 1054};
         std::vector<int> held;
-        int total = 0, picture = 1;
-        Rgb png;
+        int picture = 1;
+        std::size_t frame = 0;
+        bool lost = false;
+        Image png;
         const std::vector<std::string> pictures = frames_in(dir + "/frames");
         ASSERT_EQ(pictures.size(), 1054u);
-        auto load = [&](int n) { png = read_png(pictures[std::size_t(n) - 1]); };
-        load(picture);
-        for (int i = 0; i < player.frames(); ++i) {
-            const int delay = player.play(i);
-            total += delay;
-            auto same = [&] { return player.screen() == in_the_middle(png, player.screen().width, player.screen().height); };
-            while (!same() && picture < 1054)
+        const Decoded played = read_gif(film, [&](const Decoded::Frame& f, const Image& screen) {
+            const std::size_t i = frame++;
+            if (lost)
+                return;
+            auto load = [&](int n) {
+                png = in_the_middle(read_png(pictures[std::size_t(n) - 1]).value_or(Image{}), screen.width,
+                                    screen.height);
+            };
+            if (i == 0)
+                load(picture);
+            while (!(screen == png) && picture < 1054)
                 load(++picture);
-            ASSERT_TRUE(same()) << "frame " << i << " is no picture of the run after " << picture;
-            if (delay >= 90)
+            lost = !(screen == png);
+            EXPECT_FALSE(lost) << "frame " << i << " is no picture of the run after " << picture;
+            if (f.delay >= 90)
                 held.push_back(picture);
             else  // a picture that changed at every refresh, in frames a browser keeps
-                EXPECT_TRUE(delay == 2 || delay == 3) << "frame " << i << ": " << delay;
-        }
+                EXPECT_TRUE(f.delay == 2 || f.delay == 3) << "frame " << i << ": " << f.delay;
+        });
+        ASSERT_FALSE(lost);
+        EXPECT_EQ(played.table, colours);
         EXPECT_EQ(picture, 1054);
         EXPECT_EQ(held, std::vector<int>(std::begin(held_at), std::end(held_at)));
-        EXPECT_NEAR(total, expected, expected * 0.01);
-        EXPECT_LT(player.frames(), 1054);  // fewer frames than pictures: quick ones merged
+        EXPECT_NEAR(played.total(), expected, expected * 0.01);
+        EXPECT_LT(played.frames.size(), 1054u);  // fewer frames than pictures: quick ones merged
 
         // The title really is on the first picture.
-        EXPECT_GE(lit(read_png(pictures[0])).right, 0);
+        EXPECT_GE(lit(read_png(pictures[0]).value_or(Image{})).right, 0);
         // The first scene's circle, seen as the monitor showed it: round at
         // 4:3, flattened in the page's own pixels (350 rows for 480).
-        const Box circle = lit(read_png(pictures[1]));
+        const Box circle = lit(read_png(pictures[1]).value_or(Image{}));
         const int across = circle.right - circle.left + 1, down = circle.bottom - circle.top + 1;
         EXPECT_EQ(across, 101);
         if (aspect == "4:3")

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "images.h"
 #include "pc/machine.h"
 #include "process/say.h"
 
@@ -27,25 +28,21 @@ struct WallTime final : timing::TimeSource {
 };
 
 struct FakeTarget final : Target {
-    struct Shown {
-        bool text;
-        int width, height;
-        std::vector<uint8_t> pixels;
-    };
-    std::vector<Shown>* shown;
+    std::vector<Image>* shown;
+    std::vector<bool>* text;  // whether each was the text screen
     std::deque<Event>* typed;
     bool keyboard = true;
     bool keep = true;  // whether to keep a copy of each picture
     int presents = 0;
 
-    FakeTarget(std::vector<Shown>* s, std::deque<Event>* t) : shown(s), typed(t) {}
+    FakeTarget(std::vector<Image>* s, std::vector<bool>* x, std::deque<Event>* t) : shown(s), text(x), typed(t) {}
     void present(const Picture& p) override
     {
         ++presents;
         if (!keep)
             return;
-        shown->push_back({p.text, p.width, p.height,
-                          std::vector<uint8_t>(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height))});
+        shown->push_back(image_of(p));
+        text->push_back(p.text);
     }
     // What arrives at each later look, one batch a look, once `typed` is empty;
     // each wait moves `time` on by as long as it was asked to wait.
@@ -74,7 +71,8 @@ struct FakeTarget final : Target {
 };
 
 struct TestMachine {
-    std::vector<FakeTarget::Shown> shown;
+    std::vector<Image> shown;
+    std::vector<bool> shown_text;
     std::deque<Event> typed;
     FakeTarget* fake = nullptr;
     std::FILE* out = std::tmpfile();
@@ -82,7 +80,7 @@ struct TestMachine {
 
     explicit TestMachine(Setup setup = {}, bool keyboard = true)
     {
-        auto target = std::make_unique<FakeTarget>(&shown, &typed);
+        auto target = std::make_unique<FakeTarget>(&shown, &shown_text, &typed);
         target->keyboard = keyboard;
         fake = target.get();
         setup.target = std::move(target);

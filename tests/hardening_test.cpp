@@ -4,7 +4,6 @@
 // the slowest pace, control bytes in what is echoed back.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "paths.h"
 #include "run.h"
 
 namespace {
@@ -65,40 +65,6 @@ void write_file(const std::string& path, const std::string& text)
     ASSERT_NE(f, nullptr) << path;
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
-}
-
-// Everything under `dir`, name by name: a folder, a link and where it
-// points, or a file and what it holds.
-void snapshot(const std::string& dir, const std::string& name, std::map<std::string, std::string>& all)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        const std::string n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
-        const std::string path = dir + "/" + n;
-        struct stat st{};
-        lstat(path.c_str(), &st);
-        if (S_ISLNK(st.st_mode)) {
-            char to[4096];
-            const ssize_t k = readlink(path.c_str(), to, sizeof to);
-            all[name + n] = "-> " + std::string(to, std::size_t(std::max<ssize_t>(k, 0)));
-        } else if (S_ISDIR(st.st_mode)) {
-            all[name + n] = "folder";
-            snapshot(path, name + n + "/", all);
-        } else {
-            all[name + n] = "= " + read_file(path);
-        }
-    }
-    closedir(d);
-}
-std::map<std::string, std::string> snapshot(const std::string& dir)
-{
-    std::map<std::string, std::string> all;
-    snapshot(dir, "", all);
-    return all;
 }
 
 // A folder as a run finds it: files of an earlier run, pictures, a link

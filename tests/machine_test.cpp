@@ -217,14 +217,14 @@ TEST(Console, AfterClosegraphTheTextScreenIsShownBeforeLinesReachTheTerminal)
         opengraph();
         change_screen();
         change_screen();
-        ASSERT_FALSE(t.shown.back().text);
+        ASSERT_FALSE(t.shown_text.back());
         pc::closegraph();
         pc::clrscr();
-        EXPECT_EQ(t.shown.back().text, terminal);
+        EXPECT_EQ(t.shown_text.back(), terminal);
         pc::puts("Thanks");
-        EXPECT_EQ(t.shown.back().text, terminal);
+        EXPECT_EQ(t.shown_text.back(), terminal);
         machine().monitor().refresh();  // the refresh shows the farewell all the same
-        EXPECT_TRUE(t.shown.back().text);
+        EXPECT_TRUE(t.shown_text.back());
     }
 }
 
@@ -236,7 +236,7 @@ TEST(Refresh, TheScreenIsShownAtRefreshesOnlyWhenItChanged)
     m.monitor().refresh();  // the text screen
     m.monitor().refresh();  // nothing new
     ASSERT_EQ(t.shown.size(), 1u);
-    EXPECT_TRUE(t.shown[0].text);
+    EXPECT_TRUE(t.shown_text[0]);
 
     opengraph();
     pc::circle(100, 100, 50);  // on the shown page
@@ -244,7 +244,7 @@ TEST(Refresh, TheScreenIsShownAtRefreshesOnlyWhenItChanged)
     pc::putpixel(1, 1, 15);  // on the hidden one: nothing new to show
     pc::setvisualpage(1);    // the refresh shows the circle, then the flip takes effect
     ASSERT_EQ(t.shown.size(), 2u);
-    EXPECT_FALSE(t.shown[1].text);
+    EXPECT_FALSE(t.shown_text[1]);
     EXPECT_GT(lit(t.shown[1].pixels), 1);
     pc::setvisualpage(1);  // the page flipped to, with its pixel
     ASSERT_EQ(t.shown.size(), 3u);
@@ -372,25 +372,21 @@ TEST(Pause, TheKeysAfterThePauseKeyInOneLookAreTakenInOrder)
     EXPECT_FALSE(pc::bioskey(1));
 }
 
-struct Printed {
-    bool text;
-    int width, height;
-    std::vector<uint8_t> pixels;
-};
-
 TEST(PrintScreen, KeepsWhatTheScreenShowsAndNeverReachesTheProgram)
 {
-    std::vector<Printed> printed;
+    std::vector<Image> printed;
+    std::vector<bool> text;
     ::Setup s;
     s.print_screen = [&](const Picture& p) {
-        printed.push_back({p.text, p.width, p.height, {p.pixels, p.pixels + std::size_t(p.width * p.height)}});
+        printed.push_back(image_of(p));
+        text.push_back(p.text);
     };
     TestMachine t(std::move(s));
     pc::puts("Thanks");
     t.typed.push_back({Kind::print_screen});
     machine().monitor().refresh();  // the text screen is shown, then the key is seen
     ASSERT_EQ(printed.size(), 1u);
-    EXPECT_TRUE(printed[0].text);
+    EXPECT_TRUE(text[0]);
     EXPECT_EQ(printed[0].width, pc::TextScreen::width);
     EXPECT_EQ(printed[0].pixels, t.shown.back().pixels);
 
@@ -404,7 +400,7 @@ TEST(PrintScreen, KeepsWhatTheScreenShowsAndNeverReachesTheProgram)
     t.typed.push_back({Kind::print_screen});
     pc::setvisualpage(1);
     ASSERT_EQ(printed.size(), 2u);
-    EXPECT_FALSE(printed[1].text);
+    EXPECT_FALSE(text[1]);
     EXPECT_EQ(printed[1].width, raster::width);
     EXPECT_EQ(printed[1].pixels[5 * 640 + 5], 15);
     EXPECT_EQ(lit(printed[1].pixels), 1);
@@ -482,7 +478,7 @@ TEST(Cursor, BlinksOnTheTargetEverySixteenRefreshesWhileTheProgramWaits)
     using pc::TextScreen;
     const std::size_t at = (1 * TextScreen::cell_height + TextScreen::cursor_top) * TextScreen::width;
     for (std::size_t i = 0; i < t.shown.size(); ++i) {
-        EXPECT_TRUE(t.shown[i].text);
+        EXPECT_TRUE(t.shown_text[i]);
         EXPECT_EQ(t.shown[i].pixels[at], i % 2 ? 0 : TextScreen::foreground) << i;
     }
     EXPECT_EQ(frames, 1);

@@ -14,6 +14,7 @@
 #include "outputs/record.h"
 #include "pc/clock.h"
 #include "pc/textscreen.h"
+#include "images.h"
 #include "run.h"
 #include "screen/resample.h"
 
@@ -22,127 +23,14 @@ namespace {
 namespace timing = pc::timing;
 using pc::TextScreen;
 
-// A picture as colours, the way a viewer shows it.
-struct Screen {
-    int width = 0, height = 0;
-    std::vector<raster::Rgb> pixels;
-    bool operator==(const Screen&) const = default;
-};
-
-Screen colours_of(const Picture& p)
-{
-    Screen s{p.width, p.height, {}};
-    for (int i = 0; i < p.width * p.height; ++i)
-        s.pixels.push_back((*p.palette)[p.pixels[i] & 15]);
-    return s;
-}
-
-Screen colours_of(const Image& p)
-{
-    Screen s{p.width, p.height, {}};
-    for (uint8_t n : p.pixels)
-        s.pixels.push_back(p.colours[n]);
-    return s;
-}
+// A picture as its colours, the way a viewer shows it.
+Image colours_of(const Picture& p) { return renumbered(image_of(p)); }
+Image colours_of(const Image& p) { return renumbered(p); }
 
 // What the screen shows at either aspect.
-Screen shown(const Picture& p, aspect::Aspect a)
+Image shown(const Picture& p, aspect::Aspect a)
 {
     return a == aspect::Aspect::square ? colours_of(p) : colours_of(aspect::scale(p));
-}
-
-// On failure: the size, and where it differs from what it should be.
-const Screen* expected_screen = nullptr;
-std::ostream& operator<<(std::ostream& o, const Screen& s)
-{
-    o << s.width << "x" << s.height;
-    if (expected_screen && &s != expected_screen && s.pixels.size() == expected_screen->pixels.size()) {
-        int n = 0, first = -1;
-        for (std::size_t i = 0; i < s.pixels.size(); ++i)
-            if (!(s.pixels[i] == expected_screen->pixels[i]) && n++ == 0)
-                first = int(i);
-        if (n)
-            o << ", " << n << " pixels differ, the first at (" << first % s.width << ", " << first / s.width << ")";
-    }
-    return o;
-}
-
-struct Decoded {
-    struct Frame {
-        int left, top, width, height;
-        int delay;  // hundredths
-        int disposal;
-        int transparent;
-        int see_through = 0;  // pixels written transparent
-    };
-    std::vector<Frame> frames;
-    int loops = -1;  // the NETSCAPE2.0 count; 0 is forever
-    int table = 0;   // entries of the colour table
-    bool local_tables = false;
-    Screen last;                  // the screen after the last frame
-    std::vector<Screen> screens;  // after each frame
-    int total() const
-    {
-        int t = 0;
-        for (const auto& f : frames)
-            t += f.delay;
-        return t;
-    }
-};
-
-// Reads a film as a viewer plays it: each frame drawn over the screen as it
-// was, its transparent pixels leaving it so.
-Decoded decode(GifFileType* gif)
-{
-    Decoded d;
-    int error = 0;
-    if (DGifSlurp(gif) != GIF_OK) {
-        ADD_FAILURE() << "cannot decode: " << GifErrorString(gif->Error);
-        DGifCloseFile(gif, &error);
-        return d;
-    }
-    const ColorMapObject* map = gif->SColorMap;
-    d.table = map ? map->ColorCount : 0;
-    d.last = {gif->SWidth, gif->SHeight, std::vector<raster::Rgb>(std::size_t(gif->SWidth * gif->SHeight))};
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        d.local_tables |= image.ImageDesc.ColorMap != nullptr;
-        for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
-            const ExtensionBlock& b = image.ExtensionBlocks[e];
-            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
-                std::string(reinterpret_cast<const char*>(b.Bytes), 11) == "NETSCAPE2.0")
-                d.loops = image.ExtensionBlocks[e + 1].Bytes[1] | image.ExtensionBlocks[e + 1].Bytes[2] << 8;
-        }
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        const GifImageDesc& r = image.ImageDesc;
-        Decoded::Frame f{r.Left, r.Top, r.Width, r.Height, gcb.DelayTime, gcb.DisposalMode, gcb.TransparentColor};
-        for (int y = 0; y < r.Height; ++y)
-            for (int x = 0; x < r.Width; ++x) {
-                const int n = image.RasterBits[y * r.Width + x];
-                if (n == gcb.TransparentColor) {
-                    ++f.see_through;
-                    continue;
-                }
-                const GifColorType c = map->Colors[n];
-                d.last.pixels[std::size_t((r.Top + y) * gif->SWidth + r.Left + x)] = {c.Red, c.Green, c.Blue};
-            }
-        d.frames.push_back(f);
-        d.screens.push_back(d.last);
-    }
-    DGifCloseFile(gif, &error);
-    return d;
-}
-
-Decoded decode(const std::string& path)
-{
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) {
-        ADD_FAILURE() << "cannot open " << path << ": " << GifErrorString(error);
-        return {};
-    }
-    return decode(gif);
 }
 
 // A recording made of pictures shown from the given refreshes on.
@@ -161,7 +49,7 @@ struct Film {
     {
         sink->finish(refresh);
         EXPECT_EQ(sink->failure(), "");
-        return decode(path);
+        return read_gif(path);
     }
 };
 
@@ -275,10 +163,8 @@ TEST(Recording, EveryFrameShowsThePictureOnScreenWhenItEnds)
             while (next + 1 < shown_at.size() &&
                    hundredths(shown_at[next + 1].first - shown_at[0].first) < ends)
                 ++next;
-            const Screen want = shown(page_picture(shown_at[next].second), a);
-            expected_screen = &want;
-            ASSERT_EQ(d.screens[i], want) << "frame " << i;
-            expected_screen = nullptr;
+            const Image want = shown(page_picture(shown_at[next].second), a);
+            ASSERT_EQ(d.screens[i], want) << "frame " << i << ": " << differences(d.screens[i], want);
         }
         EXPECT_EQ(next, shown_at.size() - 1);
     }
@@ -406,17 +292,8 @@ TEST(Recording, TextAndGraphicsShareOneTableAndEachChangeOfModeRepaints)
         EXPECT_EQ(d.screens[0], shown(text_picture(title), a));
         // In the page's own pixels the film has the text screen's size,
         // the page in its middle.
-        Screen page = shown(page_picture(dot(321, 175)), a);
-        if (a == aspect::Aspect::square) {
-            Screen framed{TextScreen::width, TextScreen::height,
-                          std::vector<raster::Rgb>(std::size_t(TextScreen::width * TextScreen::height), {0, 0, 0})};
-            for (int y = 0; y < page.height; ++y)
-                for (int x = 0; x < page.width; ++x)
-                    framed.pixels[std::size_t((y + 25) * TextScreen::width + x + 40)] =
-                        page.pixels[std::size_t(y * page.width + x)];
-            page = framed;
-        }
-        EXPECT_EQ(d.screens[2], page);
+        const Image page = in_the_middle(shown(page_picture(dot(321, 175)), a), TextScreen::width, TextScreen::height);
+        EXPECT_EQ(d.screens[2], page) << differences(d.screens[2], page);
         EXPECT_EQ(d.last, shown(text_picture(farewell), a));
         EXPECT_EQ(d.frames[3].delay, 100);
     }
@@ -436,9 +313,9 @@ TEST(Recording, InThePagesOwnPixelsALargerTextScreenHoldsThePageInItsMiddle)
     ASSERT_EQ(d.frames.size(), 2u);
     EXPECT_EQ(d.screens[0], colours_of(text));
     // The page at (40, 25), black around it.
-    Screen expected{720, 400, std::vector<raster::Rgb>(720 * 400, {0, 0, 0})};
-    expected.pixels[25 * 720 + 40] = {0xff, 0xff, 0xff};
-    EXPECT_EQ(d.last, expected);
+    Image expected{720, 400, std::vector<uint8_t>(720 * 400, 0), {{0, 0, 0}, {0xff, 0xff, 0xff}}};
+    expected.pixels[25 * 720 + 40] = 1;
+    EXPECT_EQ(d.last, renumbered(expected)) << differences(d.last, expected);
 
     // A page first: the film is a page's size, and the text screen after it
     // shows its middle.
@@ -448,11 +325,12 @@ TEST(Recording, InThePagesOwnPixelsALargerTextScreenHoldsThePageInItsMiddle)
     page_first.sink->frame(text, 100);
     d = page_first.end(200);
     ASSERT_EQ(d.frames.size(), 2u);
-    Screen middle{raster::width, raster::height, {}};
+    Image middle{raster::width, raster::height, {},
+                 {raster::default_palette.begin(), raster::default_palette.end()}};
     for (int y = 25; y < 25 + raster::height; ++y)
         for (int x = 40; x < 40 + raster::width; ++x)
-            middle.pixels.push_back(raster::default_palette[wide[std::size_t(y * 720 + x)]]);
-    EXPECT_EQ(d.last, middle);
+            middle.pixels.push_back(wide[std::size_t(y * 720 + x)]);
+    EXPECT_EQ(d.last, renumbered(middle)) << differences(d.last, middle);
 }
 
 TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
@@ -476,11 +354,13 @@ TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
     EXPECT_EQ(aspect::scale(both).height, 480);
     // The text screen, 4:3, in the middle of the two.
     const Image thanks = aspect::scale(text_picture(farewell));
-    Screen expected{1280, 480, std::vector<raster::Rgb>(1280 * 480, {0, 0, 0})};
+    Image expected{1280, 480, std::vector<uint8_t>(1280 * 480, 0), thanks.colours};
+    expected.colours.push_back({0, 0, 0});
+    std::fill(expected.pixels.begin(), expected.pixels.end(), uint8_t(expected.colours.size() - 1));
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            expected.pixels[std::size_t(y * 1280 + 320 + x)] = thanks.colours[thanks.pixels[std::size_t(y * 640 + x)]];
-    EXPECT_EQ(d.last, expected);
+            expected.pixels[std::size_t(y * 1280 + 320 + x)] = thanks.pixels[std::size_t(y * 640 + x)];
+    EXPECT_EQ(d.last, renumbered(expected)) << differences(d.last, expected);
 }
 
 TEST(Recording, AFileThatCannotBeCreatedIsRefusedAtOnce)

@@ -1,8 +1,10 @@
 #include "run.h"
+#include "paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,4 +118,51 @@ std::vector<std::string> frames_in(const std::string& dir)
     for (auto& n : names)
         n = dir + "/" + n;
     return names;
+}
+
+std::string on_path(const std::string& name)
+{
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(path, dir, ':'))
+        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0)
+            return dir + "/" + name;
+    return "";
+}
+
+namespace {
+
+void snapshot(const std::string& dir, const std::string& name, std::map<std::string, std::string>& all)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n == "." || n == "..")
+            continue;
+        const std::string path = dir + "/" + n;
+        struct stat st{};
+        lstat(path.c_str(), &st);
+        if (S_ISLNK(st.st_mode)) {
+            char to[4096];
+            const ssize_t k = readlink(path.c_str(), to, sizeof to);
+            all[name + n] = "-> " + std::string(to, std::size_t(std::max<ssize_t>(k, 0)));
+        } else if (S_ISDIR(st.st_mode)) {
+            all[name + n] = "folder";
+            snapshot(path, name + n + "/", all);
+        } else {
+            all[name + n] = "= " + read_file(path);
+        }
+    }
+    closedir(d);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> snapshot(const std::string& dir)
+{
+    std::map<std::string, std::string> all;
+    snapshot(dir, "", all);
+    return all;
 }

@@ -200,17 +200,19 @@ for case in INT:title:kill TERM:scene:kill HUP:scene:kill 'QUIT:scene:C-\' QUIT:
 done
 
 # --- a reader of standard output that goes away: SIGPIPE at the farewell ------
-# Under sh, which leaves the terminal's modes as a job left them.
+# Under sh, which leaves the terminal's modes as a job left them. The reader
+# takes the title, closes the pipe and only then says so; the title page
+# waits for a key, so nothing but the farewell can be written after that,
+# however late the reader is scheduled.
 step "SIGPIPE: the farewell written to a pipe nobody reads"
 type_line "clear"
-# The farewell comes only once the reader has gone (under load it could
-# still be there, the farewell taken into the pipe): the run waits at its
-# title page for keys, typed once the reader has taken a byte and closed it.
-type_line "sh -c '{ \"\$0\" --tty --speed max; echo \$? > $work/status-pipe; } | { head -c 1 > /dev/null; exec 0<&-; : > $work/reader-gone; }' $vantrel"
-wait_for 20 "the reader to end" test -e "$work/reader-gone"
-key_until_ended() { test -s "$work/status-pipe" || { tmx send-keys -t t x; false; }; }
-wait_for 20 "the run" key_until_ended
-tmx send-keys -t t C-u  # keys typed after the run went to the shell
+type_line "sh -c '{ \"\$0\" --tty --speed max; echo \$? > $work/status-pipe; } | { read -r a; read -r b; read -r c; exec 0<&-; echo \"\$c\" > $work/pipe-closed; }' $vantrel"
+wait_for 10 "the reader to take the title and close the pipe" test -s "$work/pipe-closed"
+[[ "$(cat "$work/pipe-closed")" == "e-mail : velkaris@example.org" ]] || fail "the title's last line was $(cat "$work/pipe-closed")"
+# Enter goes on from the title and through each scene; one that arrives
+# after the run is an empty line to the shell.
+press_until_ended() { test -s "$work/status-pipe" || { tmx send-keys -t t Enter; false; }; }
+wait_for 30 "the run" press_until_ended
 [[ "$(cat "$work/status-pipe")" == 141 ]] || fail "exit status $(cat "$work/status-pipe") at SIGPIPE, expected 141"
 check_modes sigpipe
 

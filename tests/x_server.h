@@ -1,0 +1,9 @@
+// Tests of real windows run on an X server of their own (xvfb-run), never
+// on the desktop they were started from.
+#pragma once
+
+// The `main` of such a test program: runs itself again under xvfb-run with
+// one screen of `screen` ("1280x1024x24"), then its tests. Listing the tests
+// needs no server. Without xvfb-run the tests run as they are, and those
+// that need the server skip (VANTREL_XVFB is not set).
+int tests_on_own_x_server(int argc, char** argv, const char* screen);
