@@ -7,7 +7,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <png.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -28,7 +27,10 @@
 #include <thread>
 
 #include "pc/font.h"
+#include "images.h"
+#include "paths.h"
 #include "run.h"
+#include "x_server.h"
 
 namespace {
 
@@ -46,11 +48,6 @@ constexpr int farewell_frame = 1054;
 
 using clock_type = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-bool on_path(const std::string& tool)
-{
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::string shell(const std::string& command)
 {
@@ -77,29 +74,6 @@ bool eventually(Condition condition, milliseconds limit, milliseconds every = mi
     return true;
 }
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3]; }
-    bool operator==(const Image&) const = default;
-};
-
-std::optional<Image> read_png(const std::string& path)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return std::nullopt;
-    png.format = PNG_FORMAT_RGB;
-    Image img;
-    img.width = int(png.width);
-    img.height = int(png.height);
-    img.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr))
-        return std::nullopt;
-    return img;
-}
-
 // --- what the window should show -----------------------------------------
 
 enum class Scale { sharp, nearest, integer };
@@ -124,9 +98,9 @@ Area four_three(int w, int h, int aspect_width = 4, int aspect_height = 3)
 // multiple of every pixel and then a linear scale (sampled at pixel centres)
 // to the area; nearest, each pixel the one under its centre; integer, the
 // whole multiple alone, between bars.
-Image drawn(const Image& frame, int width, int height, Scale scale, int aspect_width, int aspect_height)
+Photo drawn(const Photo& frame, int width, int height, Scale scale, int aspect_width, int aspect_height)
 {
-    Image out{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height) * 3, 0)};
+    Photo out{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height) * 3, 0)};
     Area a = four_three(width, height, aspect_width, aspect_height);
     const int kx = std::max(a.w / frame.width, 1), ky = std::max(a.h / frame.height, 1);
     const int mw = kx * frame.width, mh = ky * frame.height;
@@ -159,7 +133,7 @@ Image drawn(const Image& frame, int width, int height, Scale scale, int aspect_w
 // of `frame`. Renderers round a little, and where a sharp picture's pixel
 // border falls just between two window pixels, either neighbour may be
 // drawn. -1 when the frame is blank, which would prove nothing.
-long misplaced(const Image& window, const Image& frame, Scale scale = Scale::sharp, int aspect_width = 4,
+long misplaced(const Photo& window, const Photo& frame, Scale scale = Scale::sharp, int aspect_width = 4,
                int aspect_height = 3)
 {
     if (std::none_of(frame.rgb.begin(), frame.rgb.end(), [](uint8_t c) { return c != 0; }))
@@ -170,7 +144,7 @@ long misplaced(const Image& window, const Image& frame, Scale scale = Scale::sha
                 return false;
         return true;
     };
-    const Image want = drawn(frame, window.width, window.height, scale, aspect_width, aspect_height);
+    const Photo want = drawn(frame, window.width, window.height, scale, aspect_width, aspect_height);
     Area a = four_three(window.width, window.height, aspect_width, aspect_height);
     if (scale == Scale::integer) {
         const int mw = std::max(a.w / frame.width, 1) * frame.width, mh = std::max(a.h / frame.height, 1) * frame.height;
@@ -206,9 +180,9 @@ long misplaced(const Image& window, const Image& frame, Scale scale = Scale::sha
 // A picture of the text screen with its cursor hidden, as the window shows
 // it half the time: the cursor is the cell with nothing but its underline
 // (scan lines 13 and 14, eight dots wide).
-Image without_cursor(const Image& frame)
+Photo without_cursor(const Photo& frame)
 {
-    Image out = frame;
+    Photo out = frame;
     if (frame.width != 720 || frame.height != 400)
         return out;
     auto lit = [&](int x, int y) { return frame.at(x, y)[1] != 0; };
@@ -229,10 +203,10 @@ Image without_cursor(const Image& frame)
 
 // The pictures of a headless run: in the page's own pixels, which the window
 // must show as they are, or at 4:3, as they are kept.
-const Image& headless_frame(int n, const std::string& aspect = "square")
+const Photo& headless_frame(int n, const std::string& aspect = "square")
 {
     static std::map<std::string, std::string> dirs;
-    static std::map<std::pair<std::string, int>, Image> frames;
+    static std::map<std::pair<std::string, int>, Photo> frames;
     std::string& dir = dirs[aspect];
     if (dir.empty()) {
         // Standard output on the screen, as in the window runs, so that the
@@ -244,8 +218,8 @@ const Image& headless_frame(int n, const std::string& aspect = "square")
     if (!frames.count(key)) {
         const std::vector<std::string> shown = frames_in(dir);
         frames[key] = n >= 1 && std::size_t(n) <= shown.size()
-                          ? read_png(shown[std::size_t(n) - 1]).value_or(Image{})
-                          : Image{};
+                          ? read_photo(shown[std::size_t(n) - 1]).value_or(Photo{})
+                          : Photo{};
     }
     return frames[key];
 }
@@ -352,7 +326,7 @@ public:
                 execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
                 _exit(127);
             }
-            if (!eventually([&] { return managed(display_); }, milliseconds(10000)))
+            if (!eventually([&] { return managed(display_); }, milliseconds(30000)))
                 display_.clear();
         }
     }
@@ -465,21 +439,21 @@ public:
 
     std::optional<Geometry> geometry() { return geometry_of(display_, window()); }
 
-    std::optional<Image> picture()
+    std::optional<Photo> picture()
     {
         const std::string path = dir_ + "/window.png";
         if (std::system((on() + "import -window " + window() + " png:" + path + " 2>/dev/null").c_str()) != 0)
             return std::nullopt;
-        return read_png(path);
+        return read_photo(path);
     }
 
     // Waits until the window shows `frame` (at 4:3, or the shape given); how long that took.
-    std::optional<milliseconds> shows(const Image& frame, milliseconds limit, Scale scale = Scale::sharp,
+    std::optional<milliseconds> shows(const Photo& frame, milliseconds limit, Scale scale = Scale::sharp,
                                       int aspect_width = 4, int aspect_height = 3)
     {
         const auto from = clock_type::now();
         // The text screen's cursor blinks in the window: either way will do.
-        const Image hidden = without_cursor(frame);
+        const Photo hidden = without_cursor(frame);
         if (eventually(
                 [&] {
                     auto p = picture();
@@ -493,9 +467,9 @@ public:
 
     // Waits until the window shows something other than `frame` (whichever
     // way its cursor blinks).
-    bool leaves(const Image& frame, milliseconds limit)
+    bool leaves(const Photo& frame, milliseconds limit)
     {
-        const Image hidden = without_cursor(frame);
+        const Photo hidden = without_cursor(frame);
         return eventually(
             [&] {
                 auto p = picture();
@@ -575,7 +549,7 @@ protected:
         if (!std::getenv("VANTREL_XVFB"))
             GTEST_SKIP() << "xvfb-run is not installed";
         for (const char* tool : {"xdotool", "import", "Xvfb", "openbox"})
-            if (!on_path(tool))
+            if (on_path(tool).empty())
                 GTEST_SKIP() << tool << " is not installed";
     }
 };
@@ -586,8 +560,8 @@ std::string with(bool window_manager) { return window_manager ? "with openbox" :
 
 TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
 {
-    const Image& title_page = headless_frame(title_frame);
-    const Image& show_0_end = headless_frame(show_0_last_frame);
+    const Photo& title_page = headless_frame(title_frame);
+    const Photo& show_0_end = headless_frame(show_0_last_frame);
     const std::string folder = temp_dir();
     Live v({.folder = folder});
     ASSERT_NE(v.window(), "") << v.err();
@@ -607,9 +581,9 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
     // what the screen shows when it comes: still show_0's end, and the
     // window too. (Without the wait the next scene starts a refresh later.)
     v.type("Print");
-    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
+    ASSERT_TRUE(eventually([&] { return read_photo(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
         << v.err();
-    EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == headless_frame(show_0_last_frame, "4:3"))
+    EXPECT_TRUE(*read_photo(folder + "/vantrel-001.png") == headless_frame(show_0_last_frame, "4:3"))
         << "show_0 did not wait for a key";
     auto waiting = v.picture();
     ASSERT_TRUE(waiting);
@@ -626,7 +600,7 @@ TEST_F(Window, ShowsTheTitleAndTheFirstSceneAsTheHeadlessRunDrewThem)
 
 TEST_F(Window, OpensAtTheLargest4To3SizeThatFitsAndAltEnterGoesFullscreenAndBack)
 {
-    const Image& title_page = headless_frame(title_frame);
+    const Photo& title_page = headless_frame(title_frame);
     const struct {
         const char* screen;
         int width, height;
@@ -674,7 +648,7 @@ TEST_F(Window, OpensAtTheLargest4To3SizeThatFitsAndAltEnterGoesFullscreenAndBack
 
 TEST_F(Window, StartsFullscreenWhenAskedAndAltEnterGivesTheWindow)
 {
-    const Image& title_page = headless_frame(title_frame);
+    const Photo& title_page = headless_frame(title_frame);
     for (bool window_manager : {false, true}) {
         SCOPED_TRACE(with(window_manager));
         Server x("1366x768", window_manager);
@@ -721,7 +695,7 @@ TEST_F(Window, EachScaleDrawsBothModesAsItSays)
 
 TEST_F(Window, AResizedWindowShowsThePictureAgainBetweenBlackBars)
 {
-    const Image& title_page = headless_frame(title_frame);
+    const Photo& title_page = headless_frame(title_frame);
     Live v;
     ASSERT_NE(v.window(), "") << v.err();
     ASSERT_TRUE(v.shows(title_page, milliseconds(5000)));
@@ -741,7 +715,7 @@ TEST_F(Window, AResizedWindowShowsThePictureAgainBetweenBlackBars)
 // row in the window, in window pixels. It is its weight there (its
 // brightness summed over the window pixels around it, a full white pixel
 // counting one) over its width, which is the same for every column.
-std::vector<double> row_heights(const Image& window, const Image& frame)
+std::vector<double> row_heights(const Photo& window, const Photo& frame)
 {
     const Area a = four_three(window.width, window.height);
     const double sx = double(a.w) / frame.width, sy = double(a.h) / frame.height;
@@ -774,7 +748,7 @@ TEST_F(Window, EveryRowOfThePageHasOneHeightInTheWindowAndFullscreen)
     // The lattice's last picture: single points on many rows. Sharp, every
     // row is as tall as any other; one step of nearest-neighbour makes rows
     // of two pixels and rows of three at 960, which the same measure sees.
-    const Image& lattice = headless_frame(show_3_last_frame);
+    const Photo& lattice = headless_frame(show_3_last_frame);
     const struct {
         const char* what;
         std::string screen;
@@ -819,7 +793,7 @@ TEST_F(Window, ASmallWindowKeepsEveryColumnOfTheLines)
     // 500 pixels across for the page's 640: one step of nearest-neighbour
     // drops 140 columns, and a near-vertical line goes to dashes. Every lit
     // pixel of the page must still be seen where it belongs.
-    const Image& show_0_end = headless_frame(show_0_last_frame);
+    const Photo& show_0_end = headless_frame(show_0_last_frame);
     for (Scale scale : {Scale::sharp, Scale::nearest}) {
         const bool sharp = scale == Scale::sharp;
         SCOPED_TRACE(sharp ? "sharp" : "nearest");
@@ -859,7 +833,7 @@ TEST_F(Window, ASmallWindowKeepsEveryColumnOfTheLines)
 
 TEST_F(Window, TheFarewellStaysUntilAKeyAClickTheCloseButtonOrThreeSeconds)
 {
-    const Image& farewell = headless_frame(farewell_frame);
+    const Photo& farewell = headless_frame(farewell_frame);
     const struct {
         const char* what;
         void (*act)(Live&);
@@ -942,7 +916,7 @@ SceneTrace first_scene(const std::string& trace)
 
 TEST_F(Window, PauseFreezesThePictureAndTheKeyThatEndsItNeverReachesTheProgram)
 {
-    const Image& show_0_end = headless_frame(show_0_last_frame);
+    const Photo& show_0_end = headless_frame(show_0_last_frame);
     for (bool window_manager : {false, true}) {
         SCOPED_TRACE(with(window_manager));
         Server x("1280x1024", window_manager);
@@ -960,7 +934,7 @@ TEST_F(Window, PauseFreezesThePictureAndTheKeyThatEndsItNeverReachesTheProgram)
             },
             milliseconds(3000)));
         v.type("Pause");
-        std::optional<Image> before, after;
+        std::optional<Photo> before, after;
         ASSERT_TRUE(eventually(
             [&] {
                 before = after;
@@ -971,7 +945,7 @@ TEST_F(Window, PauseFreezesThePictureAndTheKeyThatEndsItNeverReachesTheProgram)
             << "the picture never stood still";
         // Looked at for a second (seventy refreshes), it never moves.
         const auto still_until = clock_type::now() + milliseconds(1000);
-        std::optional<Image> later;
+        std::optional<Photo> later;
         do {
             later = v.picture();
             ASSERT_TRUE(later);
@@ -1002,25 +976,25 @@ TEST_F(Window, PrintScreenSavesWhatTheScreenShowsAt4To3AndIsNoKey)
     ASSERT_NE(v.window(), "") << v.err();
     ASSERT_TRUE(v.shows(headless_frame(title_frame), milliseconds(5000)));
     v.type("Print");
-    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
+    ASSERT_TRUE(eventually([&] { return read_photo(folder + "/vantrel-001.png").has_value(); }, milliseconds(3000)))
         << v.err();
-    EXPECT_TRUE(*read_png(folder + "/vantrel-001.png") == headless_frame(title_frame, "4:3"));
+    EXPECT_TRUE(*read_photo(folder + "/vantrel-001.png") == headless_frame(title_frame, "4:3"));
     // The key did not leave the title page: the next Print Screen, taken
     // after it, saves the title page again.
     v.type("Print");
-    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-002.png").has_value(); }, milliseconds(3000)))
+    ASSERT_TRUE(eventually([&] { return read_photo(folder + "/vantrel-002.png").has_value(); }, milliseconds(3000)))
         << v.err();
-    EXPECT_TRUE(*read_png(folder + "/vantrel-002.png") == headless_frame(title_frame, "4:3"));
+    EXPECT_TRUE(*read_photo(folder + "/vantrel-002.png") == headless_frame(title_frame, "4:3"));
     EXPECT_TRUE(v.shows(headless_frame(title_frame), milliseconds(3000)));
 
     v.type("a");
     ASSERT_TRUE(v.shows(headless_frame(show_0_last_frame), milliseconds(15000)));
     v.type("Print Print");
-    ASSERT_TRUE(eventually([&] { return read_png(folder + "/vantrel-004.png").has_value(); }, milliseconds(3000)))
+    ASSERT_TRUE(eventually([&] { return read_photo(folder + "/vantrel-004.png").has_value(); }, milliseconds(3000)))
         << v.err();
     for (const char* name : {"/vantrel-003.png", "/vantrel-004.png"}) {
         SCOPED_TRACE(name);
-        const auto printed = read_png(folder + name);
+        const auto printed = read_photo(folder + name);
         ASSERT_TRUE(printed);
         EXPECT_EQ(printed->width, 640);
         EXPECT_EQ(printed->height, 480);
@@ -1104,7 +1078,7 @@ TEST_F(Window, ClosingTheWindowWhileTheTitleReadsAQuietPipeEndsTheRun)
 
 // Text of explore mode's panel (beside the page) in a picture it kept, read
 // with the font it was written in: `count` cells from a column of a row.
-std::string panel_text(const Image& picture, int column, int row, int count)
+std::string panel_text(const Photo& picture, int column, int row, int count)
 {
     std::string text;
     if (picture.width != 1280)
@@ -1135,13 +1109,13 @@ TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
     Live v({.args = {"--explore", "--aspect", "square", "--frames", frames}});
     ASSERT_NE(v.window(), "") << v.err();
     // The picture as the program drew it last, and theta as its panel says.
-    auto latest = [&] { return read_png(newest_picture(frames)).value_or(Image{}); };
-    auto theta = [](const Image& i) { return panel_text(i, 26, 4, 14); };
+    auto latest = [&] { return read_photo(newest_picture(frames)).value_or(Photo{}); };
+    auto theta = [](const Photo& i) { return panel_text(i, 26, 4, 14); };
     // The first scene's pyramid seen whole from outside, as explore mode opens: theta 30.
     const auto until = clock_type::now() + milliseconds(5000);
     while (theta(latest()) != " 30" && clock_type::now() < until)
         std::this_thread::sleep_for(milliseconds(20));
-    const Image start = latest();
+    const Photo start = latest();
     ASSERT_EQ(theta(start), " 30");
     ASSERT_TRUE(v.shows(start, milliseconds(5000), Scale::sharp, 8, 3)) << "the window does not show explore mode";
     // The window took the picture's shape, the page with its panel beside it.
@@ -1159,7 +1133,7 @@ TEST_F(Window, ExploreModeADragWithTheMouseTurnsTheEye)
     const auto turned = clock_type::now() + milliseconds(5000);
     while (theta(latest()) == " 30" && clock_type::now() < turned)
         std::this_thread::sleep_for(milliseconds(20));
-    const Image drawn = latest();
+    const Photo drawn = latest();
     const std::string now = theta(drawn);
     ASSERT_NE(now, " 30") << "the drag did not turn the eye";
     const float expected = std::fmod(30.0f - float(picture_dx) * 0.5f + 360.0f, 360.0f);
@@ -1325,27 +1299,4 @@ TEST_F(Window, ADisplayThatNeverAnswersIsGivenUpOrEndedBySignal)
 
 }  // namespace
 
-// The tests run on an X server of their own, never on the desktop they were
-// started from.
-int main(int argc, char** argv)
-{
-    if (!std::getenv("VANTREL_XVFB") && on_path("xvfb-run")) {
-        setenv("VANTREL_XVFB", "1", 1);
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n <= 0)
-            return 1;
-        self[n] = 0;
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1280x1024x24 -nolisten tcp")};
-        args.push_back(self);
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tests_on_own_x_server(argc, argv, "1280x1024x24"); }
