@@ -175,6 +175,7 @@ constexpr std::pair<std::string_view, std::string_view> display_options[] = {
     {"--fullscreen", "window"},
     {"--scale", "window"},
     {"--tty-graphics", "terminal"},
+    {"--verbose", "terminal"},
 };
 
 // A line for each option given that `display` does not use: the run goes
@@ -281,6 +282,8 @@ int run(int argc, char** argv)
     // opens, when the run has given the terminal back.
     if (o.display)
         say_ignored(o, *o.display);
+    if (o.verbose)
+        o.settings.tell = [](std::string_view line) { say(stderr, line); };
     const Display* shown = open_display(o, setup);
     // A display a person watches keeps the PC's pace; a headless run goes as
     // fast as it can unless asked otherwise.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/keys.h"
@@ -56,6 +57,9 @@ struct DisplaySettings {
     };
     Scale scale = Scale::sharp;
     bool fullscreen = false;
+    // Where a display says what it chose for itself (how a terminal draws),
+    // once the run has given the screen back; none: it says nothing.
+    void (*tell)(std::string_view line) = nullptr;
 };
 
 // Opens a display, or says in `why`, in words a user can act on, why it cannot.
