@@ -79,22 +79,35 @@ first_prompt() {
     cp "$work/modes" "$work/modes-before"
 }
 
+# With VANTREL_SHOTS set, what the terminal shows is kept there, to be looked at.
+shot() {
+    [[ -n ${VANTREL_SHOTS:-} ]] || return 0
+    if [[ $client == tmux ]]; then
+        tmux -L "$socket" capture-pane -p -e -S - -t t > "$VANTREL_SHOTS/$1.txt"
+    else
+        import -window "$window" "png:$VANTREL_SHOTS/$1.png" 2> /dev/null || true
+    fi
+}
+
 # One ending of one run: `case` names its files, `graphics` is the
-# --tty-graphics asked for. The program is the shell's own job, as a person
+# --tty-graphics asked for, `says` the start of what -v says after a run
+# that ends by itself. The program is the shell's own job, as a person
 # runs it; the shell that becomes it notes its pid.
 run_case() {
-    local case=$1 ending=$2 graphics=$3 want
+    local case=$1 ending=$2 graphics=$3 says=$4 want
     out="$work/$case"
     local start="sh -c 'echo \$\$ > $out.pid; exec \"\$0\" \"\$@\"' $vantrel --tty --tty-graphics $graphics"
     next_prompt
+    shot "$case-before"
     if [[ $ending == end ]]; then
-        type_line "$start --speed max --keys 0:a,0:b,0:c,0:d,0:e 2> $out.err"
+        type_line "$start -v --speed max --keys 0:a,0:b,0:c,0:d,0:e 2> $out.err"
         want=0
     else
         type_line "$start --frames $out.frames 2> $out.err"
         wait_for 20 "the title page" more_frames "$case" 0
         press x
         wait_for 20 "pictures of the first scene" more_frames "$case" 3
+        shot "$case-during"
         case $ending in
         ctrl-c) press ctrl-c; want=130 ;;
         term) kill -TERM "$(cat "$out.pid")"; want=143 ;;
@@ -103,6 +116,7 @@ run_case() {
             wait_for 20 "the run stopped" stopped "$case"
             wait_for 20 "the shell's prompt after Ctrl+Z" prompt_back
             expect_clean "$case (stopped)" 148
+            shot "$case-stopped"
             next_prompt
             type_line fg
             wait_for 20 "the run going on" running "$case"
@@ -116,7 +130,11 @@ run_case() {
     fi
     wait_for 40 "the end of the run ($ending)" prompt_back
     expect_clean "$case" "$want"
-    echo "ok: $client $case ($graphics, status $want, nothing left, modes as before)"
+    if [[ $ending == end && "$(cat "$out.err")" != "vantrel: the terminal draws in $says"* ]]; then
+        fail "$client $case: -v said: $(cat "$out.err")"
+    fi
+    shot "$case-after"
+    echo "ok: $client $case ($graphics, status $want, nothing left, modes as before)$([[ $ending == end ]] && echo "; -v: $(cat "$out.err")")"
 }
 
 endings=(end ctrl-c term ctrl-z)
@@ -135,7 +153,7 @@ if command -v tmux > /dev/null; then
     # for its status after each, which tmux answers.
     for graphics in sixel kitty; do
         for ending in "${endings[@]}"; do
-            run_case "tmux-$graphics-$ending" "$ending" "$graphics"
+            run_case "tmux-$graphics-$ending" "$ending" "$graphics" "$graphics (--tty-graphics); it says it is tmux "
         done
     done
     tmx kill-server
@@ -181,7 +199,7 @@ if [[ -n ${VANTREL_XVFB:-} ]] && command -v xdotool > /dev/null; then
             type_line "echo before-one; echo before-two"
             wait_for 10 "the shell" prompt_back
             for ending in "${endings[@]}"; do
-                run_case "xterm-$ending" "$ending" auto
+                run_case "xterm-$ending" "$ending" auto "sixel; it says it is XTerm("
                 if [[ $ending == end ]]; then
                     # The lines before, the title, the farewell: in that order.
                     press F12
@@ -207,7 +225,7 @@ if [[ -n ${VANTREL_XVFB:-} ]] && command -v xdotool > /dev/null; then
             -o remember_window_size=no -o placement_strategy=top-left; then
             first_prompt
             for ending in "${endings[@]}"; do
-                run_case "kitty-$ending" "$ending" auto
+                run_case "kitty-$ending" "$ending" auto "kitty; it says it is kitty("
             done
             x_done
             ran=$((ran + 1))
