@@ -68,6 +68,7 @@ std::string_view queries()
 Answers read_answers(std::string_view replies)
 {
     Answers a;
+    bool terminated = true;  // a string's terminator may still come further on
     for (std::size_t at = replies.find('\x1b'); at != std::string_view::npos; at = replies.find('\x1b', at + 1)) {
         std::string_view rest = replies.substr(at + 1);
         if (rest.starts_with("_G")) {
@@ -78,10 +79,15 @@ Answers read_answers(std::string_view replies)
             continue;
         }
         if (rest.starts_with("P>|")) {
-            // Only a whole answer: one cut short may be cut anywhere.
-            const std::size_t end = rest.find("\x1b\\");
-            if (end != std::string_view::npos)
+            // Only a whole answer: one cut short may be cut anywhere. Its
+            // words are no answers: the search goes on after them, so that
+            // however the bytes come, each is looked at about once.
+            const std::size_t end = terminated ? rest.find("\x1b\\") : std::string_view::npos;
+            terminated = end != std::string_view::npos;
+            if (terminated) {
                 a.name = shown(rest.substr(3, end - 3));
+                at += end;
+            }
             continue;
         }
         if (!rest.starts_with("["))

@@ -84,6 +84,13 @@ TEST(TerminalAnswers, ItsNameIsShownHarmless)
     for (const auto& row : table)
         EXPECT_EQ(terminal::read_answers(row.replies).name, row.name) << row.replies.substr(1);
     EXPECT_NE(terminal::queries().find("\x1b[>0q"), std::string_view::npos);
+    // Starts of names that never end hide no answer after them.
+    std::string unended;
+    for (int i = 0; i < 20000; ++i)
+        unended += "\x1bP>|x";
+    const Answers after = terminal::read_answers(unended + "\x1b[?62;4c");
+    EXPECT_TRUE(after.device_attributes && after.sixel);
+    EXPECT_EQ(after.name, "");
 
     Answers xterm;
     xterm.name = "XTerm(390)";
