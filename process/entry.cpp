@@ -175,6 +175,7 @@ constexpr std::pair<std::string_view, std::string_view> display_options[] = {
     {"--fullscreen", "window"},
     {"--scale", "window"},
     {"--tty-graphics", "terminal"},
+    {"--verbose", "terminal"},
 };
 
 // A line for each option given that `display` does not use: the run goes
@@ -282,6 +283,8 @@ int run(int argc, char** argv)
     // opens, when the run has given the terminal back.
     if (o.display)
         say_ignored(o, *o.display);
+    if (o.verbose)
+        o.settings.tell = [](std::string_view line) { say(stderr, line); };
     const Display* shown = open_display(o, setup);
     // Ended while a display was being opened: nothing has been shown, and
     // the outputs, never finished, leave no film behind.

@@ -172,6 +172,11 @@ const OptionSpec other_options[] = {
          o.settings.terminal_graphics = way->second;
          return "";
      }},
+    {"--verbose", 'v', "", "say on standard error, after the run, how the terminal draws and what it says it is",
+     [](Options& o, std::string_view) -> std::string {
+         o.verbose = true;
+         return "";
+     }},
     {"--aspect", 0, "4:3|square",
      "the shape of the pictures and the recording: 4:3 (the default) as the monitor showed the screen, "
      "640 x 480; square keeps the pages' own pixels, 640 x 350",

@@ -31,6 +31,7 @@ struct Options {
     bool loop = false;                 // the show plays again and again
     std::string explore_state;         // where explore mode opens; empty: its first view
     DisplaySettings settings;
+    bool verbose = false;              // the displays say what they chose
     std::vector<std::string_view> given;  // the names of the options given, as the table has them
     bool help = false;
     bool version = false;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/keys.h"
@@ -59,6 +60,9 @@ struct DisplaySettings {
     // Asked while a display is slow to open: whether a signal has come that
     // ends the run, so that the opening gives up at once. Null: never.
     bool (*ending)() = nullptr;
+    // Where a display says what it chose for itself (how a terminal draws),
+    // once the run has given the screen back; none: it says nothing.
+    void (*tell)(std::string_view line) = nullptr;
 };
 
 // Opens a display, or says in `why`, in words a user can act on, why it cannot.

@@ -58,8 +58,8 @@ using terminal::HoldStop;
 
 class Terminal final : public Target, public terminal::Suspendable {
 public:
-    Terminal(std::unique_ptr<std::FILE, CloseFile> tty, TerminalGraphics asked)
-        : tty_(std::move(tty)), fd_(fileno(tty_.get())), asked_(asked)
+    Terminal(std::unique_ptr<std::FILE, CloseFile> tty, TerminalGraphics asked, void (*tell)(std::string_view))
+        : tty_(std::move(tty)), fd_(fileno(tty_.get())), asked_(asked), tell_(tell)
     {
     }
 
@@ -85,6 +85,8 @@ public:
         session_.current();
         give_back();
         keys_mode_.reset();
+        if (tell_)
+            tell_(choice_);
     }
 
     void present(const Picture& picture) override
@@ -225,6 +227,7 @@ private:
         drawing_ = terminal::choose_drawing(asked, answers, session_.utf8());
         if (drawing_ == terminal::Drawing::ascii)
             session_.ascii_only();
+        choice_ = terminal::choice_line(asked, drawing_, answers, probed_);
         if (drawing_ != terminal::Drawing::sixel && drawing_ != terminal::Drawing::kitty)
             return;
         // Told nothing of its cells, a terminal asked for pixels gets the
@@ -232,6 +235,7 @@ private:
         cell_ = answers.cell_width > 0 ? terminal::Cell{answers.cell_width, answers.cell_height} : terminal::Cell{8, 16};
         if (!link_.open()) {
             drawing_ = session_.utf8() ? terminal::Drawing::braille : terminal::Drawing::ascii;
+            choice_ = terminal::choice_line(asked, drawing_, answers, probed_) + " (no way to send it pictures)";
             return;
         }
         pixels_ = drawing_ == terminal::Drawing::sixel ? terminal::sixel_drawing(answers) : terminal::kitty_drawing();
@@ -417,6 +421,8 @@ private:
     std::unique_ptr<std::FILE, CloseFile> tty_;
     int fd_;
     TerminalGraphics asked_;
+    void (*tell_)(std::string_view);
+    std::string choice_;  // how it draws and why, for tell_
     bool opened_ = false;
     // Resizes end waits; set before the screen library starts, which then leaves the signal alone.
     Handling resize_{SIGWINCH, on_resize};
@@ -473,7 +479,7 @@ std::unique_ptr<Target> open_terminal(const DisplaySettings& settings, std::stri
         why = "TERM is not set, so the terminal's kind is unknown; set it (e.g. TERM=xterm-256color)";
         return nullptr;
     }
-    auto t = std::make_unique<Terminal>(std::move(tty), settings.terminal_graphics);
+    auto t = std::make_unique<Terminal>(std::move(tty), settings.terminal_graphics, settings.tell);
     if (!t->open(term, why))
         return nullptr;
     return t;

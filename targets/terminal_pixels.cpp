@@ -26,6 +26,28 @@ std::vector<int> numbers(std::string_view s)
     return n;
 }
 
+// A terminal's words as a line may carry them: nothing in them can move the
+// cursor, change a colour or break the line they are shown in.
+std::string shown(std::string_view said)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    const bool cut = said.size() > longest_name;
+    for (const char ch : said.substr(0, longest_name)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (cut)
+        out += "...";
+    return out;
+}
+
 }  // namespace
 
 std::string_view queries()
@@ -39,12 +61,14 @@ std::string_view queries()
            "\x1b[?2;4;0S"                              // the largest sixel image the terminal takes
            "\x1b[16t"                                  // a cell's size in pixels
            "\x1b[14t"                                  // the text area's
+           "\x1b[>0q"                                  // its name and version
            "\x1b[c";                                   // the device attributes, always answered
 }
 
 Answers read_answers(std::string_view replies)
 {
     Answers a;
+    bool terminated = true;  // a string's terminator may still come further on
     for (std::size_t at = replies.find('\x1b'); at != std::string_view::npos; at = replies.find('\x1b', at + 1)) {
         std::string_view rest = replies.substr(at + 1);
         if (rest.starts_with("_G")) {
@@ -52,6 +76,18 @@ Answers read_answers(std::string_view replies)
             const std::string_view body = rest.substr(2, end == std::string_view::npos ? 0 : end - 2);
             if (body.starts_with("i=31;") && body.substr(5) == "OK")
                 a.kitty = true;
+            continue;
+        }
+        if (rest.starts_with("P>|")) {
+            // Only a whole answer: one cut short may be cut anywhere. Its
+            // words are no answers: the search goes on after them, so that
+            // however the bytes come, each is looked at about once.
+            const std::size_t end = terminated ? rest.find("\x1b\\") : std::string_view::npos;
+            terminated = end != std::string_view::npos;
+            if (terminated) {
+                a.name = shown(rest.substr(3, end - 3));
+                at += end;
+            }
             continue;
         }
         if (!rest.starts_with("["))
@@ -120,6 +156,19 @@ Drawing choose_drawing(TerminalGraphics asked, const Answers& answers, bool utf8
     if (answers.sixel)
         return Drawing::sixel;
     return cells;
+}
+
+std::string choice_line(TerminalGraphics chosen_by_user, Drawing drawing, const Answers& answers, bool asked)
+{
+    static constexpr std::string_view names[] = {"braille", "ascii", "sixel", "kitty"};
+    std::string line = "the terminal draws in " + std::string(names[int(drawing)]);
+    if (chosen_by_user != TerminalGraphics::automatic)
+        line += " (--tty-graphics)";
+    if (!asked)
+        return line + "; it was not asked what it is";
+    if (answers.name.empty())
+        return line + "; it did not say what it is";
+    return line + "; it says it is " + answers.name;
 }
 
 PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines, int largest_width,

@@ -29,7 +29,13 @@ struct Answers {
     int synchronized_update = 0;  // mode 2026: the screen is drawn only once a whole update is in
     // The largest sixel image the terminal takes (XTSMGRAPHICS), 0 when not said.
     int sixel_width = 0, sixel_height = 0;
+    // Its name and version as it says them (XTVERSION), made fit to show:
+    // at most `longest_name` bytes of it, every byte outside printable ASCII
+    // and every backslash written as \xNN; empty when not said.
+    std::string name;
 };
+inline constexpr std::size_t longest_name = 64;
+
 
 // The questions, in one write; the device attributes come last, so that their
 // answer means every other answer has arrived.
@@ -40,6 +46,9 @@ Answers read_answers(std::string_view replies);
 enum class Drawing { braille, ascii, sixel, kitty };
 // How to draw: the user's choice, else the best the terminal has.
 Drawing choose_drawing(TerminalGraphics asked, const Answers& answers, bool utf8);
+// The one line that says how the terminal draws and why: `asked` whether the
+// terminal was asked at all.
+std::string choice_line(TerminalGraphics chosen_by_user, Drawing drawing, const Answers& answers, bool asked);
 
 // The picture's place in pixels on a terminal of `columns` × `lines` cells of
 // `cell_width` × `cell_height` pixels, in the lines from `first_line` on:

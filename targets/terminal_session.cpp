@@ -188,13 +188,41 @@ bool Session::follow_size(int fd)
     return true;
 }
 
+std::vector<std::string> notice_lines(std::string_view notice, int columns, int lines)
+{
+    std::vector<std::string> out;
+    if (columns <= 0 || lines <= 0)
+        return out;
+    const std::size_t width = std::size_t(columns);
+    std::size_t at = 0;
+    while (out.size() < std::size_t(lines)) {
+        while (at < notice.size() && notice[at] == ' ')
+            ++at;
+        if (at == notice.size())
+            break;
+        std::string_view rest = notice.substr(at);
+        std::size_t take = rest.size();
+        if (take > width) {
+            // The last space that leaves the line within the width; none: the word is cut.
+            const std::size_t space = rest.substr(0, width + 1).rfind(' ');
+            take = space == std::string_view::npos || space == 0 ? width : space;
+        }
+        out.emplace_back(rest.substr(0, take));
+        at += take;
+    }
+    return out;
+}
+
 void Session::clear(const char* notice, bool anew)
 {
     werase(stdscr);
     if (anew)
         clearok(stdscr, TRUE);
-    if (notice != nullptr)
-        mvwaddnstr(stdscr, 0, 0, notice, std::max(0, COLS));
+    if (notice == nullptr)
+        return;
+    const std::vector<std::string> lines = notice_lines(notice, COLS, LINES);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        mvwaddnstr(stdscr, int(i), 0, lines[i].c_str(), int(lines[i].size()));
 }
 
 void Session::put(int line, int column, unsigned dots)

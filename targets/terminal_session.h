@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace terminal {
 
@@ -19,6 +21,11 @@ struct Size {
 Size checked_size(long columns, long lines);
 // The size the terminal on `fd` has now; `fallback` where it says none.
 Size measure(int fd, Size fallback);
+
+// A notice as lines of at most `columns` characters, broken between its
+// words, at most `lines` of them: a word is cut only where it alone is wider
+// than the screen, and only words that have no line left are lost.
+std::vector<std::string> notice_lines(std::string_view notice, int columns, int lines);
 
 class Session {
 public:

@@ -89,7 +89,7 @@ TEST(Run, HelpAndVersion)
     RunResult help = run(vantrel, {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--window", "--tty", "--headless", "--fullscreen", "--scale", "--speed", "--keys",
-                               "--trace", "--frames", "--record", "--aspect", "-h, --help", "--version"})
+                               "--trace", "--frames", "--record", "--aspect", "-v, --verbose", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* key : {"Alt+Enter", "Pause", "Print Screen"})
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
@@ -158,6 +158,7 @@ TEST(Run, AnOptionTheDisplayDoesNotUseIsSaidToBeIgnored)
          "vantrel: option '--fullscreen' is ignored by the headless display: only the window uses it\n"
          "vantrel: option '--scale' is ignored by the headless display: only the window uses it\n"
          "vantrel: option '--tty-graphics' is ignored by the headless display: only the terminal uses it\n"},
+        {{"-v"}, "vantrel: option '--verbose' is ignored by the headless display: only the terminal uses it\n"},
         {{"--speed", "2", "--aspect", "square"}, ""},
     };
     for (const auto& row : table) {

@@ -75,6 +75,9 @@ TEST(Options, ValuesAreTakenAsGetoptDoes)
     EXPECT_EQ(options({}).settings.terminal_graphics, TerminalGraphics::automatic);
     EXPECT_EQ(options({"--tty-graphics", "kitty"}).settings.terminal_graphics, TerminalGraphics::kitty);
     EXPECT_EQ(options({"--tty-g=ascii"}).settings.terminal_graphics, TerminalGraphics::ascii);
+    EXPECT_FALSE(options({}).verbose);
+    EXPECT_TRUE(options({"-v"}).verbose);
+    EXPECT_TRUE(options({"--verb"}).verbose);
     EXPECT_FALSE(options({}).scene);
     EXPECT_EQ(options({"--scene", "4"}).scene, 4);
     EXPECT_EQ(options({"--scene=1"}).scene, 1);

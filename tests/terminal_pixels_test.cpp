@@ -19,7 +19,7 @@ using terminal::Drawing;
 TEST(TerminalAnswers, WhatTerminalsSayIsRead)
 {
     const std::string xterm_vt340 =
-        "\x1b[?80;2$y\x1b[?8452;2$y\x1b[?2026;0$y\x1b[?2;0;1000;1000S\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c";
+        "\x1bP>|XTerm(390)\x1b\\\x1b[?80;2$y\x1b[?8452;2$y\x1b[?2026;0$y\x1b[?2;0;1000;1000S\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c";
     const std::string kitty =
         "\x1b_Gi=31;OK\x1b\\\x1b[?80;0$y\x1b[?8452;0$y\x1b[?2026;2$y\x1b[?2;3;0S\x1b[6;17;8t\x1b[4;510;800t\x1b[?62;c";
     const std::string tmux = "\x1b[?1;2c";
@@ -36,6 +36,7 @@ TEST(TerminalAnswers, WhatTerminalsSayIsRead)
     EXPECT_EQ(a.synchronized_update, 0);
     EXPECT_EQ(a.sixel_width, 1000);
     EXPECT_EQ(a.sixel_height, 1000);
+    EXPECT_EQ(a.name, "XTerm(390)");
 
     a = terminal::read_answers(kitty);
     EXPECT_TRUE(a.device_attributes && a.kitty && !a.sixel);
@@ -49,6 +50,7 @@ TEST(TerminalAnswers, WhatTerminalsSayIsRead)
 
     a = terminal::read_answers(tmux);
     EXPECT_TRUE(a.device_attributes && !a.kitty && !a.sixel);
+    EXPECT_EQ(a.name, "");
 
     a = terminal::read_answers(refused_image);
     EXPECT_TRUE(a.device_attributes && !a.kitty && !a.sixel);  // 22 is colour text, not a 4
@@ -61,6 +63,44 @@ TEST(TerminalAnswers, WhatTerminalsSayIsRead)
     EXPECT_FALSE(terminal::read_answers("").device_attributes);
     // The questions end with the one every terminal answers.
     EXPECT_TRUE(terminal::queries().ends_with("\x1b[c"));
+}
+
+// A terminal's name is shown on the user's screen: nothing in it may act
+// on that screen, and it is never long.
+TEST(TerminalAnswers, ItsNameIsShownHarmless)
+{
+    const struct {
+        std::string replies, name;
+    } table[] = {
+        {"\x1bP>|kitty(0.26.5)\x1b\\", "kitty(0.26.5)"},
+        {"\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", "tmux 3.3a"},
+        {"\x1bP>|\x1b\\", ""},
+        {"\x1bP>|a\rb\nc\x07" "d\x9b" "e\\f\xff\x1b\\", "a\\x0db\\x0ac\\x07d\\x9be\\x5cf\\xff"},
+        {"\x1bP>|" + std::string(100, 'x') + "\x1b\\", std::string(terminal::longest_name, 'x') + "..."},
+        {"\x1bP>|cut short", ""},  // its end never came
+        {"\x1bP>|a\x1b[2Jb\x1b\\", "a\\x1b[2Jb"},
+        {"\x1bP1$r0m\x1b\\", ""},  // another string answer
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(terminal::read_answers(row.replies).name, row.name) << row.replies.substr(1);
+    EXPECT_NE(terminal::queries().find("\x1b[>0q"), std::string_view::npos);
+    // Starts of names that never end hide no answer after them.
+    std::string unended;
+    for (int i = 0; i < 20000; ++i)
+        unended += "\x1bP>|x";
+    const Answers after = terminal::read_answers(unended + "\x1b[?62;4c");
+    EXPECT_TRUE(after.device_attributes && after.sixel);
+    EXPECT_EQ(after.name, "");
+
+    Answers xterm;
+    xterm.name = "XTerm(390)";
+    using G = TerminalGraphics;
+    EXPECT_EQ(terminal::choice_line(G::automatic, Drawing::sixel, xterm, true),
+              "the terminal draws in sixel; it says it is XTerm(390)");
+    EXPECT_EQ(terminal::choice_line(G::kitty, Drawing::kitty, Answers{}, true),
+              "the terminal draws in kitty (--tty-graphics); it did not say what it is");
+    EXPECT_EQ(terminal::choice_line(G::braille, Drawing::ascii, Answers{}, false),
+              "the terminal draws in ascii (--tty-graphics); it was not asked what it is");
 }
 
 TEST(TerminalAnswers, TheDrawingIsTheUsersOrTheBestTheTerminalHas)

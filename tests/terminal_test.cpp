@@ -113,6 +113,31 @@ TEST(TerminalSizes, ACellIsTakenOnlyWhereAScreenCanHaveIt)
 
 // A window the screen library cannot hold is one too large: the library
 // is given a small one, and the screen says so.
+// A notice on a narrow screen is read whole: broken between words, a word
+// cut only where it alone is wider than the screen.
+TEST(TerminalSizes, ANoticeIsBrokenBetweenItsWords)
+{
+    const struct {
+        int columns, lines;
+        std::vector<std::string> lines_shown;
+    } table[] = {
+        {80, 24, {"terminal too small"}},
+        {18, 1, {"terminal too small"}},
+        {17, 3, {"terminal too", "small"}},
+        {14, 6, {"terminal too", "small"}},
+        {12, 4, {"terminal too", "small"}},
+        {11, 4, {"terminal", "too small"}},
+        {8, 4, {"terminal", "too", "small"}},
+        {5, 9, {"termi", "nal", "too", "small"}},
+        {14, 1, {"terminal too"}},
+        {0, 5, {}},
+        {5, 0, {}},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(terminal::notice_lines("terminal too small", row.columns, row.lines), row.lines_shown)
+            << row.columns << " x " << row.lines;
+}
+
 TEST(TerminalSizes, AWindowTheLibraryCannotHoldIsTooLarge)
 {
     const struct {
