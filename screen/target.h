@@ -20,6 +20,7 @@ struct Event {
         print_screen,  // the PC's Print Screen key: likewise
         pointer,       // the pointer at (x, y), picture pixels; `buttons` held
         wheel,         // a wheel step: `steps` > 0 away from the user
+        record,        // the page's Record button: a film begins, or ends
     };
     Kind kind = Kind::key;
     keys::Key key{};

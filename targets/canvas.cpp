@@ -35,7 +35,7 @@ void canvas_close();
 
 namespace {
 
-constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5;
+constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5, kind_record = 6;
 
 class Canvas final : public Target {
 public:
@@ -70,6 +70,8 @@ public:
                 events.push_back({Event::Kind::pause});
             } else if (kind == kind_print_screen) {
                 events.push_back({Event::Kind::print_screen});
+            } else if (kind == kind_record) {
+                events.push_back({Event::Kind::record});
             } else if (kind == kind_pointer || kind == kind_wheel) {
                 events.push_back({kind == kind_pointer ? Event::Kind::pointer : Event::Kind::wheel, {}, values[1],
                                   values[2], values[3], values[4]});
