@@ -46,6 +46,7 @@ public:
     // the BIOS's keys: the program never saw them.
     void look();
     bool has_keyboard() const { return target_.has_keyboard(); }
+    void describe(std::string_view words) { target_.describe(words); }
     bool picture_changed() const;
 
     // Nothing will ever be typed: the run goes on at once, and whoever

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/keys.h"
@@ -41,6 +42,9 @@ public:
     // Whether the user can type on this target: when not, a wait for a key
     // that the program makes would never end.
     virtual bool has_keyboard() const = 0;
+    // What the picture shows, in words, for those who cannot see it, where
+    // the program says it; a display that cannot say it lets it go.
+    virtual void describe(std::string_view /*words*/) {}
 };
 
 // How a terminal draws the picture: asked of the terminal, or chosen.

@@ -8,6 +8,7 @@
 // refresh; built with Asyncify, those waits hand the browser its turn.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,8 @@ int canvas_next_event(char* name, int size, int* values);
 void canvas_waiting(int waiting);
 // Gives the browser its turn until an event arrives or `ms` pass.
 void canvas_wait(int ms);
+// The picture in words, said to those who cannot see it once it has settled.
+void canvas_describe(const char* words);
 // The program is done with the page: the last picture stays.
 void canvas_close();
 }
@@ -98,6 +101,14 @@ public:
 
     bool has_keyboard() const override { return true; }
 
+    void describe(std::string_view words) override
+    {
+        if (words == described_)
+            return;
+        described_ = words;
+        canvas_describe(described_.c_str());
+    }
+
 private:
     void ended_wait()
     {
@@ -109,6 +120,7 @@ private:
 
     std::vector<uint32_t> pixels_;
     bool waiting_ = false;
+    std::string described_;
 };
 
 }  // namespace

@@ -53,7 +53,7 @@ mergeInto(LibraryManager.library, {
     const describe = () => {
       let text;
       if (state.explore)
-        text = 'Explore mode: the scene as the eye sees it, beside a panel of its numbers and a plan from above';
+        text = state.described || 'Explore mode: the scene as the eye sees it, beside a panel of its numbers and a plan from above';
       else if (part === 0)
         text = 'The title page: The Vantrel show, coded by Velkaris. A key goes on.';
       else if (part <= scenes.length)
@@ -77,6 +77,14 @@ mergeInto(LibraryManager.library, {
         part++;
         describe();
       }
+    };
+    // Explore mode's words for its picture (the object and the eye) are
+    // said once the eye has stood still a moment, not at each step of a drag.
+    let settling = null;
+    state.onDescribed = (words) => {
+      state.described = words;
+      clearTimeout(settling);
+      settling = setTimeout(describe, 700);
     };
     state.explore = !!(Module.arguments && Module.arguments.some((a) => a === '--explore' || a.startsWith('--explore=')));
     describe();
@@ -446,6 +454,11 @@ mergeInto(LibraryManager.library, {
       });
       state.wake = null;
     });
+  },
+
+  // The picture in words, said to those who cannot see it once it has settled.
+  canvas_describe: function (words) {
+    Module.canvas.onDescribed(UTF8ToString(words));
   },
 
   // The program is done with the page: the last picture stays.

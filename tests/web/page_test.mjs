@@ -258,6 +258,13 @@ async function explore(browser, port, errors) {
     await settled('a mouse drag shows its picture', before);
     await screenshot(page, 'explore-dragged');
     await same('a drag of the mouse', 'Left');
+    // The label names the object and the eye, said once the eye stands
+    // still: the drag turned theta from the first scene's start.
+    await until(page, 'explore mode\'s label names the object and the eye, said politely', () => {
+        const label = Module.canvas.screen.getAttribute('aria-label'), live = document.getElementById('said');
+        return /^Explore mode: the pyramid .*; the eye at rho [\d.-]+, theta [\d.-]+, phi [\d.-]+$/.test(label) &&
+               !/theta 0,/.test(label) && live.textContent === label && live.getAttribute('aria-live') === 'polite';
+    });
 
     before = await presented();
     await page.mouse.wheel({ deltaY: -100 });
