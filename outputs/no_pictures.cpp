@@ -1,5 +1,6 @@
-// The browser build keeps no picture files: it has no PNG or GIF library
-// (and a page has no folder of its own to write them to).
+// The browser build keeps no picture files: it has no PNG library, and a
+// page has no folder of its own to write them to (its film is a download,
+// record_download.cpp).
 #include "outputs/frames.h"
 #include "outputs/record.h"
 

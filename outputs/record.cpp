@@ -24,22 +24,15 @@
 // film's screen and the frame is made and coded.
 #include "outputs/record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "outputs/gif.h"
-#include "outputs/place.h"
 
 namespace {
 constexpr int64_t shortest = 2;    // hundredths
@@ -376,40 +369,21 @@ std::vector<uint8_t> Film::file()
     return gif::file(screen_w_, screen_h_, table, frames_);
 }
 
-class Recording final : public Sink {
-public:
-    Recording(std::string path, double refreshes_per_second, aspect::Aspect aspect)
-        : path_(std::move(path)), per_refresh_(100.0 / refreshes_per_second), film_(aspect)
-    {
-    }
-    ~Recording() override
-    {
-        // Never finished (memory ran out on the way): no empty file is left.
-        if (fd_ >= 0) {
-            ::close(fd_);
-            forget_file();
-        }
-    }
-    Recording(const Recording&) = delete;
-    Recording& operator=(const Recording&) = delete;
+}  // namespace
 
-    // The file, once all the rest is there: should memory be short, no
-    // file is made (or emptied) for nothing.
-    bool open(std::string& why)
+// The pictures as they come, made into the film: what a recording writes
+// to its file and the page downloads.
+class Filming::Maker {
+public:
+    Maker(double refreshes_per_second, aspect::Aspect aspect)
+        : per_refresh_(100.0 / refreshes_per_second), film_(aspect)
     {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created_ = fd_ >= 0;
-        if (!created_ && errno == EEXIST)
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            why = std::strerror(errno);
-        return fd_ >= 0;
     }
 
     // Where the picture differs from the pending one goes into the pending
     // picture. The rows above the first that differs are the same: should
     // the pending picture be written first, that is seen there.
-    void frame(const Picture& picture, int64_t refresh) override
+    void frame(const Picture& picture, int64_t refresh)
     {
         const Kind kind = Kind::of(picture);
         if (!started_) {
@@ -441,44 +415,14 @@ public:
         // Else the screen did not really change: the picture just lasts longer.
     }
 
-    void finish(int64_t refresh) override
+    std::vector<uint8_t> finish(int64_t refresh)
     {
-        if (fd_ < 0)
-            return;
-        bool written = false;
-        try {
-            if (started_)
-                settle(at(refresh) - written_ + farewell);
-            written = write(film_.file());
-        } catch (const std::bad_alloc&) {
-            failure_ = "out of memory";
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && failure_.empty())
-            failure_ = std::strerror(errno);
-        if (!written)
-            forget_file();
-    }
-
-    void cut_short(std::string_view why) override { cut_short_ = why; }
-
-    std::string failure() const override
-    {
-        const std::string& why = failure_.empty() ? cut_short_ : failure_;
-        return why.empty() ? "" : "the recording " + path_ + " is incomplete: " + why;
+        if (started_)
+            settle(at(refresh) - written_ + farewell);
+        return film_.file();
     }
 
 private:
-    // A film that could not be made leaves no empty file behind, when the
-    // run made the file (what was there before is not taken away).
-    void forget_file() const
-    {
-        struct stat st{};
-        if (created_ && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-            ::unlink(path_.c_str());
-    }
-
     // The film's time, in whole hundredths, when the picture of `refresh`
     // appears; held by an int64_t whatever the run's length and pace.
     int64_t at(int64_t refresh) const
@@ -515,28 +459,7 @@ private:
         whole_ = false;
     }
 
-    bool write(const std::vector<uint8_t>& bytes)
-    {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failure_ = std::strerror(n < 0 ? errno : ENOSPC);
-                return false;
-            }
-            done += std::size_t(n);
-        }
-        return true;
-    }
-
-    std::string path_;
-    int fd_ = -1;
-    bool created_ = false;  // the run made the file
-    double per_refresh_;    // hundredths of a second
-    std::string failure_;
-    std::string cut_short_;
-
+    double per_refresh_;  // hundredths of a second
     bool started_ = false;
     int64_t first_ = 0;    // the refresh of the first picture: the film's start
     int64_t written_ = 0;  // the film's time where the pending picture begins
@@ -550,15 +473,15 @@ private:
     Film film_;
 };
 
-}  // namespace
-
-std::unique_ptr<Sink> open_recording(const std::string& path, double refreshes_per_second, aspect::Aspect aspect,
-                                     std::string& why)
+// Out of line: the page's link would otherwise copy the whole film into
+// each of its callers, and the page's size is its budget.
+Filming::Filming(double refreshes_per_second, aspect::Aspect aspect)
+    : maker_(std::make_unique<Maker>(refreshes_per_second, aspect))
 {
-    auto recording = std::make_unique<Recording>(path, refreshes_per_second, aspect);
-    if (!recording->open(why))
-        return nullptr;
-    return recording;
 }
 
-bool can_record_to(const std::string& path, std::string& why) { return can_create_file(path, why); }
+Filming::~Filming() = default;
+
+[[gnu::noinline]] void Filming::frame(const Picture& picture, int64_t refresh) { maker_->frame(picture, refresh); }
+
+[[gnu::noinline]] std::vector<uint8_t> Filming::finish(int64_t refresh) { return maker_->finish(refresh); }

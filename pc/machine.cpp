@@ -25,7 +25,7 @@ Machine::Machine(Setup setup)
     : setup_(std::move(setup)),
       pacer_(time_of(setup_), setup_.speed),
       keyboard_(setup_.script ? &*setup_.script : nullptr, setup_.in_redirected),
-      monitor_({*setup_.target, setup_.sinks, setup_.print_screen}, time_of(setup_), clock_, pacer_, video_, keyboard_)
+      monitor_({*setup_.target, setup_.sinks, setup_.print_screen, setup_.record}, time_of(setup_), clock_, pacer_, video_, keyboard_)
 {
     points_traced = monitor_.points_traced();
     pacer_.start();

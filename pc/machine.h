@@ -40,6 +40,9 @@ struct Setup {
     void (*clear_screen)(std::FILE* terminal) = nullptr;
     // Print Screen: keeps the picture the screen shows. Unset, the key does nothing.
     std::function<void(const Picture&)> print_screen;
+    // The page's Record button: begins a film with the picture the screen
+    // shows at that refresh, or ends it. Unset, the button does nothing.
+    std::function<void(const Picture&, int64_t)> record;
     // The display closes with the run: its last picture stays up a while.
     bool hold_last_picture = false;
     // Wall time; null for the system's steady clock.

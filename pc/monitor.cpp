@@ -12,6 +12,7 @@ Monitor::Monitor(Outputs outputs, timing::TimeSource& time, timing::Clock& clock
     : target_(outputs.target),
       sinks_(outputs.sinks),
       print_screen_(outputs.print_screen),
+      record_(outputs.record),
       time_(time),
       clock_(clock),
       pacer_(pacer),
@@ -119,6 +120,9 @@ void Monitor::take(const Event& e)
     case Event::Kind::print_screen:
         print_screen();
         break;
+    case Event::Kind::record:
+        record();
+        break;
     case Event::Kind::pointer:
     case Event::Kind::wheel:
         if (!paused_)
@@ -150,6 +154,22 @@ void Monitor::print_screen()
 {
     if (print_screen_)
         print_screen_(shown_.pixels ? shown_ : video_.picture());
+}
+
+void Monitor::record()
+{
+    if (record_)
+        record_(shown_.pixels ? shown_ : video_.picture(), refresh_now());
+}
+
+// The refresh the screen has reached: in a wait for the user, the clock
+// stands where the wait began and counts what went by when it ends; the
+// same count now.
+int64_t Monitor::refresh_now()
+{
+    if (!waiting_)
+        return clock_.refresh();
+    return pacer_.waited(wait_began_ + (paused_for_ - wait_paused_before_), clock_.refresh());
 }
 
 // Waits up to `most` for the user while the program does nothing. The
@@ -186,10 +206,14 @@ void Monitor::wait_for_user(const std::function<bool()>& done)
     const timing::Seconds began = pacer_.now();
     const timing::Seconds paused_before = paused_for_;
     const int64_t from = clock_.refresh();
+    waiting_ = true;
+    wait_began_ = began;
+    wait_paused_before_ = paused_before;
     while (!done()) {
         idle(std::chrono::milliseconds(250));
         look();
     }
+    waiting_ = false;
     // The next refresh begins now, and shows what the user did as soon as
     // it is drawn.
     clock_.advance(pacer_.waited(began + (paused_for_ - paused_before), from) - from);

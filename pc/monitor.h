@@ -33,6 +33,8 @@ public:
         const std::vector<std::unique_ptr<Sink>>& sinks;
         // Print Screen: keeps the picture the screen shows. Unset, the key does nothing.
         const std::function<void(const Picture&)>& print_screen;
+        // The page's Record button, told the refresh the screen has reached.
+        const std::function<void(const Picture&, int64_t)>& record;
     };
     Monitor(Outputs outputs, timing::TimeSource& time, timing::Clock& clock, timing::Pacer& pacer, Video& video,
             Keyboard& keyboard);
@@ -44,6 +46,7 @@ public:
     // the BIOS's keys: the program never saw them.
     void look();
     bool has_keyboard() const { return target_.has_keyboard(); }
+    void describe(std::string_view words) { target_.describe(words); }
     bool picture_changed() const;
 
     // Nothing will ever be typed: the run goes on at once, and whoever
@@ -85,11 +88,14 @@ private:
     void take(const Event& e);
     void stay_paused();
     void print_screen();
+    void record();
+    int64_t refresh_now();
     void idle(std::chrono::milliseconds most);
 
     Target& target_;
     const std::vector<std::unique_ptr<Sink>>& sinks_;
     const std::function<void(const Picture&)>& print_screen_;
+    const std::function<void(const Picture&, int64_t)>& record_;
     std::vector<Sink*> callers_, point_keepers_;
     timing::TimeSource& time_;
     timing::Clock& clock_;
@@ -106,6 +112,9 @@ private:
     bool cursor_hidden_ = false;
     bool paused_ = false;
     timing::Seconds paused_for_{0};  // all the time spent paused
+    // A wait for the user under way: when it began, and the time paused before it.
+    bool waiting_ = false;
+    timing::Seconds wait_began_{0}, wait_paused_before_{0};
 };
 
 }  // namespace pc

@@ -78,4 +78,6 @@ void mark_pixel(int16_t x, int16_t y, int color)
     panel_call("mark_pixel", {x, y, color}).video().put_pixel(x, y, color);
 }
 
+void describe(std::string_view words) { machine().monitor().describe(words); }
+
 }  // namespace pc

@@ -30,4 +30,8 @@ void panel_bar(int16_t left, int16_t top, int16_t right, int16_t bottom, int col
 // compiler build it into their loops.
 void mark_pixel(int16_t x, int16_t y, int color);
 
+// Explore mode's picture in words (its object and the eye), for a display
+// that says them to those who cannot see it. Not traced: no part of the picture.
+void describe(std::string_view words);
+
 }  // namespace pc

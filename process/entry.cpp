@@ -295,6 +295,16 @@ int run(int argc, char** argv)
     setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);
     setup.hold_last_picture = shown && shown->closes;
     setup.print_screen = [](const Picture& picture) { say(stderr, print_screen(picture)); };
+#ifdef __EMSCRIPTEN__
+    // The page's Record button makes the film --record would, at the pace
+    // the run's recording is kept at.
+    if (shown && shown->name == std::string_view("canvas")) {
+        const double pace = pc::timing::refresh_hz * (o.speed.value_or(1) > 0 ? o.speed.value_or(1) : 1);
+        PageFilm film = open_page_film(pace, o.aspect);
+        setup.sinks.push_back(std::move(film.sink));
+        setup.record = std::move(film.toggle);
+    }
+#endif
     setup.tell = say;
 
     pc::install(std::make_unique<pc::Machine>(std::move(setup)));

@@ -21,6 +21,7 @@ struct Event {
         print_screen,  // the PC's Print Screen key: likewise
         pointer,       // the pointer at (x, y), picture pixels; `buttons` held
         wheel,         // a wheel step: `steps` > 0 away from the user
+        record,        // the page's Record button: a film begins, or ends
     };
     Kind kind = Kind::key;
     keys::Key key{};
@@ -41,6 +42,9 @@ public:
     // Whether the user can type on this target: when not, a wait for a key
     // that the program makes would never end.
     virtual bool has_keyboard() const = 0;
+    // What the picture shows, in words, for those who cannot see it, where
+    // the program says it; a display that cannot say it lets it go.
+    virtual void describe(std::string_view /*words*/) {}
 };
 
 // How a terminal draws the picture: asked of the terminal, or chosen.

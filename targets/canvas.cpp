@@ -8,6 +8,7 @@
 // refresh; built with Asyncify, those waits hand the browser its turn.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,13 +30,15 @@ int canvas_next_event(char* name, int size, int* values);
 void canvas_waiting(int waiting);
 // Gives the browser its turn until an event arrives or `ms` pass.
 void canvas_wait(int ms);
+// The picture in words, said to those who cannot see it once it has settled.
+void canvas_describe(const char* words);
 // The program is done with the page: the last picture stays.
 void canvas_close();
 }
 
 namespace {
 
-constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5;
+constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5, kind_record = 6;
 
 class Canvas final : public Target {
 public:
@@ -70,6 +73,8 @@ public:
                 events.push_back({Event::Kind::pause});
             } else if (kind == kind_print_screen) {
                 events.push_back({Event::Kind::print_screen});
+            } else if (kind == kind_record) {
+                events.push_back({Event::Kind::record});
             } else if (kind == kind_pointer || kind == kind_wheel) {
                 events.push_back({kind == kind_pointer ? Event::Kind::pointer : Event::Kind::wheel, {}, values[1],
                                   values[2], values[3], values[4]});
@@ -96,6 +101,14 @@ public:
 
     bool has_keyboard() const override { return true; }
 
+    void describe(std::string_view words) override
+    {
+        if (words == described_)
+            return;
+        described_ = words;
+        canvas_describe(described_.c_str());
+    }
+
 private:
     void ended_wait()
     {
@@ -107,6 +120,7 @@ private:
 
     std::vector<uint32_t> pixels_;
     bool waiting_ = false;
+    std::string described_;
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ mergeInto(LibraryManager.library, {
     };
     Module.canvas = state;
     state.note(state, 'open');
-    const kinds = {key: 1, pause: 2, print_screen: 3, pointer: 4, wheel: 5};
+    const kinds = {key: 1, pause: 2, print_screen: 3, pointer: 4, wheel: 5, record: 6};
     const wake = () => { if (state.wake) state.wake(); };
     // What the picture shows, in words for those who cannot see it: said
     // politely where the run changes (a wait for a key begins or ends),
@@ -53,7 +53,7 @@ mergeInto(LibraryManager.library, {
     const describe = () => {
       let text;
       if (state.explore)
-        text = 'Explore mode: the scene as the eye sees it, beside a panel of its numbers and a plan from above';
+        text = state.described || 'Explore mode: the scene as the eye sees it, beside a panel of its numbers and a plan from above';
       else if (part === 0)
         text = 'The title page: The Vantrel show, coded by Velkaris. A key goes on.';
       else if (part <= scenes.length)
@@ -77,6 +77,14 @@ mergeInto(LibraryManager.library, {
         part++;
         describe();
       }
+    };
+    // Explore mode's words for its picture (the object and the eye) are
+    // said once the eye has stood still a moment, not at each step of a drag.
+    let settling = null;
+    state.onDescribed = (words) => {
+      state.described = words;
+      clearTimeout(settling);
+      settling = setTimeout(describe, 700);
     };
     state.explore = !!(Module.arguments && Module.arguments.some((a) => a === '--explore' || a.startsWith('--explore=')));
     describe();
@@ -167,6 +175,25 @@ mergeInto(LibraryManager.library, {
     const button = document.getElementById('fullscreen');
     if (button)
       button.addEventListener('click', (e) => { e.preventDefault(); fullscreen(); screen.focus(); });
+
+    // Record begins a film of what the picture shows, and ends it: the
+    // program makes it and hands it over as a download of vantrel.gif.
+    const records = [...document.querySelectorAll('#record, #keybar [data-send="record"]')];
+    const filming = (on) => {
+      for (const b of records) {
+        b.textContent = on ? 'Stop' : 'Record';
+        b.setAttribute('aria-pressed', on ? 'true' : 'false');
+      }
+    };
+    Module.onFilm = (what, size) => {
+      filming(what === 'recording');
+      if (what !== 'recording' && said)
+        said.textContent = what === 'saved' ? 'The film is saved as vantrel.gif (a download).' : 'The film could not be made.';
+      state.note(state, 'film', what, size);
+    };
+    const record = document.getElementById('record');
+    if (record)
+      record.addEventListener('click', (e) => { e.preventDefault(); send('record', "", 0); screen.focus(); });
 
     // The keys, while the picture has the focus; elsewhere they are the
     // page's and the browser's. A key that types a character is named by it
@@ -427,6 +454,11 @@ mergeInto(LibraryManager.library, {
       });
       state.wake = null;
     });
+  },
+
+  // The picture in words, said to those who cannot see it once it has settled.
+  canvas_describe: function (words) {
+    Module.canvas.onDescribed(UTF8ToString(words));
   },
 
   // The program is done with the page: the last picture stays.

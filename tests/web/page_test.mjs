@@ -258,6 +258,13 @@ async function explore(browser, port, errors) {
     await settled('a mouse drag shows its picture', before);
     await screenshot(page, 'explore-dragged');
     await same('a drag of the mouse', 'Left');
+    // The label names the object and the eye, said once the eye stands
+    // still: the drag turned theta from the first scene's start.
+    await until(page, 'explore mode\'s label names the object and the eye, said politely', () => {
+        const label = Module.canvas.screen.getAttribute('aria-label'), live = document.getElementById('said');
+        return /^Explore mode: the pyramid .*; the eye at rho [\d.-]+, theta [\d.-]+, phi [\d.-]+$/.test(label) &&
+               !/theta 0,/.test(label) && live.textContent === label && live.getAttribute('aria-live') === 'polite';
+    });
 
     before = await presented();
     await page.mouse.wheel({ deltaY: -100 });
@@ -381,7 +388,7 @@ async function phone(browser, port, errors) {
     await atWait(page, 1);
     check(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), 'the phone\'s main pointer is coarse');
     const shown = await bar(page);
-    check(JSON.stringify(shown) === JSON.stringify(['Next', 'Pause', 'Print Screen', 'Fullscreen']),
+    check(JSON.stringify(shown) === JSON.stringify(['Next', 'Pause', 'Print Screen', 'Fullscreen', 'Record']),
           `the show's key bar: ${shown.join(', ')}`);
     await screenshot(page, 'phone-title');
     await sent(page);
@@ -420,7 +427,7 @@ async function phone(browser, port, errors) {
         Tab: 'Tab', R: 'KeyR', B: 'KeyB', Esc: 'Escape',
     };
     check(JSON.stringify(labels) === JSON.stringify([...Object.keys(keys).sort((a, b) =>
-        labels.indexOf(a) - labels.indexOf(b)), 'Fullscreen']) && labels.length === Object.keys(keys).length + 1,
+        labels.indexOf(a) - labels.indexOf(b)), 'Fullscreen', 'Record']) && labels.length === Object.keys(keys).length + 2,
           `explore mode's key bar: ${labels.join(' ')}`);
     const steps = [];
     for (const [label, step] of [['←', 'Left'], ['PgUp', 'PgUp'], ['2', '2'], ['Tab', 'Tab']]) {
@@ -602,6 +609,69 @@ async function exploreStates(browser, port, errors) {
     }
 }
 
+// --- the page's film ----------------------------------------------------------
+
+// Record, pressed at the title page and again at the end of the first scene,
+// downloads vantrel.gif. gifsicle reads it; composited frame by frame (by
+// ffmpeg), each frame is a picture the run showed, in the order it showed
+// them (the native program's, as --frames keeps them at 4:3), from the title
+// page to the end of the first scene. The film's hundredths are cut from its
+// own start, which fell in a wait here: which quick pictures merge is its
+// own, and so the frames are matched with the pictures, not with the frames
+// of the native film.
+async function filmBegins(page) {
+    await page.click('#record');
+    await until(page, 'Record begins a film', () => document.getElementById('record').textContent === 'Stop' &&
+                document.getElementById('record').getAttribute('aria-pressed') === 'true');
+}
+
+async function filmOfTheFirstScene(page) {
+    const film = path.join(downloads, 'vantrel.gif');
+    await page.click('#record');
+    for (let i = 0; i < 500 && !fs.existsSync(film); i++)
+        await new Promise((r) => setTimeout(r, 20));
+    if (!check(fs.existsSync(film), 'Stop downloads the film as vantrel.gif'))
+        return;
+    check(await page.evaluate(() => document.getElementById('record').textContent === 'Record' &&
+                              Module.canvas.waiting && Module.canvas.waits === 2),
+          'the button says Record again, and the program still waits for its key');
+    const info = spawnSync('gifsicle', ['--info', film], { encoding: 'utf8' });
+    const delays = [...(info.stdout || '').matchAll(/delay ([\d.]+)s/g)].map((m) => Math.round(Number(m[1]) * 100));
+    if (!check(info.status === 0 && /loop forever/.test(info.stdout) && /640x480/.test(info.stdout),
+               `gifsicle reads the film: 640 × 480, ${delays.length} frames, looping`))
+        return;
+    const decoded = spawnSync('ffmpeg', ['-v', 'error', '-i', film, '-vsync', '0', '-f', 'rawvideo', '-pix_fmt', 'rgba',
+                                         'pipe:1'], { maxBuffer: 1 << 30 });
+    const size = 640 * 480 * 4, n = decoded.stdout ? decoded.stdout.length / size : 0;
+    if (!check(decoded.status === 0 && n === delays.length, `ffmpeg plays its ${n} frames`))
+        return;
+    const dir = fs.mkdtempSync(path.join(args.out, 'native-frames-'));
+    const run = spawnSync('/bin/sh', ['-c', 'exec "$0" --headless --frames "$1" </dev/null >/dev/null',
+                                      args.vantrel, dir], { encoding: 'utf8' });
+    if (!check(run.status === 0, `the native pictures are kept (${run.stderr.trim()})`))
+        return;
+    const pictures = fs.readdirSync(dir).filter((f) => f.endsWith('.png')).sort();
+    let at = 0, want = readPng(path.join(dir, pictures[0])).rgba, lost = -1;
+    for (let i = 0; i < n && lost < 0; i++) {
+        const frame = decoded.stdout.subarray(i * size, (i + 1) * size);
+        while (!frame.equals(want) && at + 1 < pictures.length)
+            want = readPng(path.join(dir, pictures[++at])).rgba;
+        if (!frame.equals(want))
+            lost = i;
+    }
+    check(lost < 0, `each frame is a picture of the run, in order` + (lost >= 0 ? ` (not frame ${lost})` : '') +
+          `, the first the title page's, the last the ${at + 1}th picture`);
+    const last = readPng(path.join(args.native, 'wait-2-4x3', 'vantrel-001.png'));
+    check(last.rgba.equals(decoded.stdout.subarray((n - 1) * size)), 'the last is the end of the first scene');
+    // The scene's 180 refreshes at the PC's 70.086 a second, in frames a
+    // browser keeps (a picture the same as the one before lasts on); the
+    // last picture stays a second more than it did.
+    const scene = delays.slice(1, n - 1).reduce((a, b) => a + b, 0);
+    check(delays.slice(1, n - 1).every((d) => d >= 2) && Math.abs(scene - 18000 / 70.086) <= 4 &&
+          delays[n - 1] >= 100, `its frames last the run's time: the scene ${scene} hundredths, the last ` +
+          `${delays[n - 1]}`);
+}
+
 // --- the page's size --------------------------------------------------------
 
 // Everything the page loads, its service worker and manifest among it, and
@@ -728,6 +798,8 @@ try {
           'Alt+Enter does not reach the program');
     await steady(page, 'the title page');
     await focusLeaves(page);
+    if (!firefox)
+        await filmBegins(page);  // downloads are chromium's
     await page.keyboard.press(' ');
 
     // 2: the spiralling pyramid's end. Print Screen, then a click goes on.
@@ -739,6 +811,8 @@ try {
     await said(page, 'at the end of the first scene', /^Scene 1 of 4: a wireframe pyramid .*It has ended/);
     await countSince('the first scene', 2);
     await screenshot(page, 'wait-2');
+    if (!firefox)
+        await filmOfTheFirstScene(page);
     if (!firefox)
         await page.keyboard.press('PrintScreen');  // a key that WebDriver BiDi cannot press
     const shot = path.join(downloads, 'vantrel-001.png');
