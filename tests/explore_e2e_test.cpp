@@ -2,58 +2,25 @@
 // its keyboard a script, keeping pictures, a film and traces.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <png.h>
-
 #include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "images.h"
 #include "run.h"
 
 namespace {
 
 const std::string vantrel = VANTREL_BINARY;
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    // The graphics page: explore mode's picture has its panel beside it.
-    std::vector<uint8_t> page() const
-    {
-        std::vector<uint8_t> p;
-        for (int y = 0; y < std::min(height, 350); ++y)
-            p.insert(p.end(), rgb.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(width) * 3),
-                     rgb.begin() + std::ptrdiff_t((std::size_t(y) * std::size_t(width) + std::size_t(std::min(width, 640))) * 3));
-        return p;
-    }
-};
-
-std::optional<Image> read_png(const std::string& path)
+// The graphics page of a picture: explore mode's has its panel beside it.
+std::vector<uint8_t> page(const Photo& picture)
 {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return std::nullopt;
-    png.format = PNG_FORMAT_RGB;
-    Image img{int(png.width), int(png.height), std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
-    if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr))
-        return std::nullopt;
-    return img;
-}
-
-std::vector<std::string> pictures_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string_view(e->d_name).ends_with(".png"))
-                names.push_back(dir + "/" + e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::vector<uint8_t> p;
+    for (int y = 0; y < std::min(picture.height, 350); ++y)
+        p.insert(p.end(), picture.at(0, y), picture.at(0, y) + std::size_t(std::min(picture.width, 640)) * 3);
+    return p;
 }
 
 // A script that presses these keys one after another, one a picture.
@@ -109,18 +76,18 @@ TEST(ExploreRun, AtAScenesOwnEyeThePictureIsTheShowsFrame)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
 
-    const auto shown = pictures_in(show), seen = pictures_in(explored);
+    const auto shown = frames_in(show), seen = frames_in(explored);
     ASSERT_EQ(seen.size(), 1 + keys.size() + 1);  // the start, a picture a key, the text screen at the end
     std::vector<std::vector<uint8_t>> show_pages;
     for (const auto& path : shown)
-        show_pages.push_back(read_png(path).value_or(Image{}).page());
+        show_pages.push_back(page(read_photo(path).value_or(Photo{})));
     for (std::size_t at : {std::size_t(2 + 6), std::size_t(2 + 6 + 1 + 90), std::size_t(2 + 6 + 1 + 90 + 1),
                            std::size_t(2 + 6 + 1 + 90 + 2 + 40)}) {
         SCOPED_TRACE(seen[at - 1]);
-        const Image picture = read_png(seen[at - 1]).value_or(Image{});
+        const Photo picture = read_photo(seen[at - 1]).value_or(Photo{});
         EXPECT_EQ(picture.width, 1280);
         EXPECT_EQ(picture.height, 350);
-        EXPECT_NE(std::find(show_pages.begin(), show_pages.end(), picture.page()), show_pages.end())
+        EXPECT_NE(std::find(show_pages.begin(), show_pages.end(), page(picture)), show_pages.end())
             << "no picture of the show is this one";
     }
 }

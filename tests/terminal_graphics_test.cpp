@@ -11,7 +11,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <png.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +27,10 @@
 #include <sstream>
 #include <thread>
 
+#include "images.h"
+#include "paths.h"
 #include "run.h"
+#include "x_server.h"
 
 namespace {
 
@@ -42,8 +44,6 @@ using std::chrono::milliseconds;
 // finished sphere.
 constexpr int show_0_last = 181, show_1_last = 542, sphere_last = 963;
 
-bool on_path(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 std::string shell(const std::string& command)
 {
     std::string out;
@@ -56,40 +56,18 @@ std::string shell(const std::string& command)
     return out;
 }
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3]; }
-};
-
-std::optional<Image> read_png(const std::string& path)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return std::nullopt;
-    png.format = PNG_FORMAT_RGB;
-    Image img;
-    img.width = int(png.width);
-    img.height = int(png.height);
-    img.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr))
-        return std::nullopt;
-    return img;
-}
-
-const Image& headless_frame(int n)
+const Photo& headless_frame(int n)
 {
     static std::string dir;
-    static std::map<int, Image> frames;
+    static std::map<int, Photo> frames;
     if (dir.empty()) {
         dir = temp_dir();
         EXPECT_EQ(std::system((vantrel + " --headless --aspect square --frames " + dir + " </dev/null >/dev/null").c_str()), 0);
     }
     if (!frames.count(n)) {
         const std::vector<std::string> shown = frames_in(dir);
-        frames[n] = n >= 1 && std::size_t(n) <= shown.size() ? read_png(shown[std::size_t(n) - 1]).value_or(Image{})
-                                                             : Image{};
+        frames[n] = n >= 1 && std::size_t(n) <= shown.size() ? read_photo(shown[std::size_t(n) - 1]).value_or(Photo{})
+                                                             : Photo{};
     }
     return frames[n];
 }
@@ -122,7 +100,7 @@ uint8_t as_sixel(uint8_t v) { return uint8_t(((v * 100 + 127) / 255 * 255 + 50) 
 // Pixels of the screenshot's text area that differ from `frame` at 4:3 in
 // `where` (each pixel the frame's pixel under its centre, at the size before
 // the whole multiple), black all around; -1 when the frame is blank.
-long differing(const Image& shot, int area_width, int area_height, const Place& where, const Image& frame, bool sixel)
+long differing(const Photo& shot, int area_width, int area_height, const Place& where, const Photo& frame, bool sixel)
 {
     const int base_width = where.width / where.factor, base_height = where.height / where.factor;
     long lit = 0, bad = 0;
@@ -238,19 +216,19 @@ public:
         pixel_height_ = lines_ * cell_height;
     }
 
-    std::optional<Image> screenshot(const std::string& keep_as = "")
+    std::optional<Photo> screenshot(const std::string& keep_as = "")
     {
         const std::string path = dir_ + "/shot.png";
         if (std::system(("import -window " + window_ + " png:" + path + " 2>/dev/null").c_str()) != 0)
             return std::nullopt;
         if (const char* shots = std::getenv("VANTREL_SHOTS"); shots && !keep_as.empty())
             std::system(("cp " + path + " " + shots + "/" + kind_ + "-" + keep_as + ".png").c_str());
-        return read_png(path);
+        return read_photo(path);
     }
 
     // Waits until the terminal shows `frame` as the program must fit it;
     // the fewest differing pixels seen when it does not within `limit`.
-    long shows(const Image& frame, bool sixel, const std::string& name, milliseconds limit = milliseconds(20000))
+    long shows(const Photo& frame, bool sixel, const std::string& name, milliseconds limit = milliseconds(20000))
     {
         const Place where = place(columns_, lines_, pixel_width_ / columns_, pixel_height_ / lines_);
         long fewest = -2;
@@ -326,14 +304,14 @@ protected:
         if (!std::getenv("VANTREL_XVFB"))
             GTEST_SKIP() << "xvfb-run is not installed";
         for (const char* tool : {"xdotool", "import", "perl"})
-            if (!on_path(tool))
+            if (on_path(tool).empty())
                 GTEST_SKIP() << tool << " is not installed";
     }
 };
 
 TEST_F(Terminals, XtermAsAVt340ShowsTheScenesInSixelExactlyAndRefitsThemWhenResized)
 {
-    if (!on_path("xterm"))
+    if (on_path("xterm").empty())
         GTEST_SKIP() << "xterm is not installed";
     // Sixel scrolling off beforehand, as a user may have it: the program
     // must draw all the same, and leave it off.
@@ -367,7 +345,7 @@ TEST_F(Terminals, XtermAsAVt340ShowsTheScenesInSixelExactlyAndRefitsThemWhenResi
 
 TEST_F(Terminals, KittyShowsTheScenesThroughItsGraphicsProtocolExactly)
 {
-    if (!on_path("kitty"))
+    if (on_path("kitty").empty())
         GTEST_SKIP() << "kitty is not installed";
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     Terminal t("kitty", {"kitty", "--config", "NONE", "-o", "font_size=10", "-o", "window_padding_width=0", "-o",
@@ -408,7 +386,7 @@ TEST_F(Terminals, CtrlCLeavesEachTerminalAsItWas)
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     int ran = 0;
     for (const auto& terminal : terminals) {
-        if (!on_path(terminal.command[0]))
+        if (on_path(terminal.command[0]).empty())
             continue;
         Terminal t(terminal.kind, terminal.command);
         if (!t.started())
@@ -490,29 +468,5 @@ TEST(TerminalPace, ATerminalThatReadsNothingHoldsUpNoRefresh)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // Each test on an X server of its own; listing the tests needs none.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::string_view(argv[i]).starts_with("--gtest_list_tests");
-    if (!listing && !std::getenv("VANTREL_XVFB") && on_path("xvfb-run")) {
-        setenv("VANTREL_XVFB", "1", 1);
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n <= 0)
-            return 1;
-        self[n] = 0;
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1600x1200x24 -nolisten tcp")};
-        args.push_back(self);
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+// Each test on an X server of its own; listing the tests needs none.
+int main(int argc, char** argv) { return tests_on_own_x_server(argc, argv, "1600x1200x24"); }
