@@ -113,6 +113,18 @@ public:
         last_width_ = picture.width;
         last_height_ = picture.height;
         last_palette_ = *picture.palette;
+        last_aspect_width_ = picture.aspect_width;
+        last_aspect_height_ = picture.aspect_height;
+        has_panel_text_ = picture.panel_text != nullptr;
+        if (has_panel_text_) {
+            const TextCells& t = *picture.panel_text;
+            const std::size_t n = std::size_t(t.columns) * std::size_t(t.rows);
+            panel_chars_.assign(t.chars, t.chars + n);
+            panel_colours_.assign(t.colours, t.colours + n);
+            panel_text_ = t;
+            panel_text_.chars = panel_chars_.data();
+            panel_text_.colours = panel_colours_.data();
+        }
         draw();
     }
 
@@ -255,7 +267,10 @@ private:
             waiting_ = true;
             send_pixels();
         } else {
-            braille_.draw(session_, {last_width_, last_height_, last_.data(), nullptr, false});
+            Picture p{last_width_, last_height_, last_.data(), nullptr, false};
+            p.aspect_width = last_aspect_width_;
+            p.aspect_height = last_aspect_height_;
+            braille_.draw(session_, p, has_panel_text_ ? &panel_text_ : nullptr);
         }
     }
 
@@ -429,6 +444,12 @@ private:
     std::vector<uint8_t> last_;
     int last_width_ = 0, last_height_ = 0;
     raster::Palette last_palette_ = raster::default_palette;
+    int last_aspect_width_ = 4, last_aspect_height_ = 3;
+    // Explore mode's panel as text, a copy as the picture's.
+    bool has_panel_text_ = false;
+    TextCells panel_text_{};
+    std::vector<char> panel_chars_;
+    std::vector<uint8_t> panel_colours_;
     terminal::Braille braille_;
     // Drawing in pixels: how, where, and what is on its way.
     terminal::Drawing drawing_ = terminal::Drawing::braille;
