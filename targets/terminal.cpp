@@ -93,6 +93,7 @@ public:
         session_.current();
         if (picture.text) {
             if (graphics_) {
+                pointer_reports(false);
                 leave_pixels();
                 session_.leave();
                 graphics_ = false;
@@ -113,6 +114,7 @@ public:
         last_width_ = picture.width;
         last_height_ = picture.height;
         last_palette_ = *picture.palette;
+        wants_pointer_ = picture.pointer;
         last_aspect_width_ = picture.aspect_width;
         last_aspect_height_ = picture.aspect_height;
         has_panel_text_ = picture.panel_text != nullptr;
@@ -126,6 +128,7 @@ public:
             panel_text_.colours = panel_colours_.data();
         }
         draw();
+        pointer_reports(wants_pointer_);
     }
 
     void poll(std::vector<Event>& events) override
@@ -194,6 +197,8 @@ private:
             pixels_->end(out);
             out += "\x1b[H\x1b[2J";
         }
+        if (reporting_pointer_)
+            out += terminal::pointer_reports_off;
         return out + session_.leaving();
     }
 
@@ -202,6 +207,7 @@ private:
     void give_back()
     {
         if (graphics_) {
+            pointer_reports(false);
             leave_pixels();
             read_away_answers();
             session_.leave();
@@ -216,6 +222,7 @@ private:
         if (graphics_) {
             forget_screen();
             draw();  // after endwin this brings back the program's modes too
+            pointer_reports(wants_pointer_);
         } else {
             keys_mode_->apply();
         }
@@ -291,14 +298,54 @@ private:
             input_.add({buf, std::size_t(n)}, Clock::now());
         }
         std::vector<keys::Key> keys;
-        input_.take(Clock::now(), keys);
+        std::vector<terminal::PointerReport> reports;
+        input_.take(Clock::now(), keys, &reports);
         link_.answered(input_.statuses());
         for (const keys::Key& k : keys)
             queued_.push_back({Event::Kind::key, k});
+        for (const terminal::PointerReport& r : reports)
+            point(r);
         if (graphics_ && session_.follow_size(fd_)) {
             // Re-fit at once; the picture is redrawn from its copy.
             forget_screen();
             draw();
+        }
+    }
+
+    // Asks the terminal for reports of the pointer while the program reads
+    // it, and no longer after.
+    void pointer_reports(bool on)
+    {
+        if (on == reporting_pointer_)
+            return;
+        reporting_pointer_ = on;
+        const std::string_view s = on ? terminal::pointer_reports_on : terminal::pointer_reports_off;
+        std::fwrite(s.data(), 1, s.size(), tty_.get());
+        std::fflush(tty_.get());
+    }
+
+    // A report as the picture's pixel under it; off the picture it goes.
+    void point(const terminal::PointerReport& r)
+    {
+        if (!graphics_ || !wants_pointer_ || pixels_)
+            return;
+        int x = 0, y = 0;
+        if (braille_.layout().used) {
+            if (!terminal::pixel_under(braille_.layout(), panel_text_, r.column, r.line, x, y))
+                return;
+        } else {
+            const terminal::Fit& f = braille_.whole();
+            if (f.columns <= 0 || f.rows <= 0 || r.column < f.left || r.line < f.top ||
+                r.column >= f.left + f.columns || r.line >= f.top + f.rows)
+                return;
+            x = int((int64_t(r.column - f.left) * 2 + 1) * last_width_ / (2 * int64_t(f.columns)));
+            y = int((int64_t(r.line - f.top) * 2 + 1) * last_height_ / (2 * int64_t(f.rows)));
+        }
+        if (r.wheel != 0)
+            queued_.push_back({Event::Kind::wheel, {}, x, y, pointer_buttons_, r.wheel});
+        else {
+            pointer_buttons_ = r.buttons;
+            queued_.push_back({Event::Kind::pointer, {}, x, y, r.buttons});
         }
     }
 
@@ -445,6 +492,9 @@ private:
     int last_width_ = 0, last_height_ = 0;
     raster::Palette last_palette_ = raster::default_palette;
     int last_aspect_width_ = 4, last_aspect_height_ = 3;
+    bool wants_pointer_ = false;      // the program reads the pointer
+    bool reporting_pointer_ = false;  // the terminal was asked to report it
+    int pointer_buttons_ = 0;
     // Explore mode's panel as text, a copy as the picture's.
     bool has_panel_text_ = false;
     TextCells panel_text_{};
