@@ -327,10 +327,19 @@ private:
     // A report as the picture's pixel under it; off the picture it goes.
     void point(const terminal::PointerReport& r)
     {
-        if (!graphics_ || !wants_pointer_ || pixels_)
+        if (!graphics_ || !wants_pointer_)
             return;
         int x = 0, y = 0;
-        if (braille_.layout().used) {
+        if (pixels_) {
+            // The middle of the cell, in the picture as it was fitted.
+            const terminal::PixelFit& f = pixel_fit_;
+            const int64_t px = (int64_t(r.column) - f.column) * pixel_cell_.width + pixel_cell_.width / 2;
+            const int64_t py = (int64_t(r.line) - f.line) * pixel_cell_.height + pixel_cell_.height / 2;
+            if (!pixels_valid_ || f.too_small || px < 0 || py < 0 || px >= f.width || py >= f.height)
+                return;
+            x = int(px * last_width_ / f.width);
+            y = int(py * last_height_ / f.height);
+        } else if (braille_.layout().used) {
             if (!terminal::pixel_under(braille_.layout(), panel_text_, r.column, r.line, x, y))
                 return;
         } else {
@@ -417,7 +426,7 @@ private:
             cell = cell_;
         const terminal::PixelFit f = terminal::fit_pixels(size.columns, size.lines, cell.width, cell.height,
                                                           size.lines - pixels_->lines_kept_free(), largest_width_,
-                                                          largest_height_);
+                                                          largest_height_, last_aspect_width_, last_aspect_height_);
         const char* notice = terminal::size_notice(size, f.too_small);
         if (!pixels_valid_ || !(f == pixel_fit_)) {
             // A clean screen: after the text mode curses brings back the
@@ -430,6 +439,7 @@ private:
                 pixels_->begin(out);
             begun_ = true;
             pixel_fit_ = f;
+            pixel_cell_ = cell;
             pixels_valid_ = true;
             shown_.width = 0;
         }
@@ -509,6 +519,7 @@ private:
     bool synchronized_ = false;  // each picture inside a synchronized update
     int largest_width_ = 2560, largest_height_ = 1920;  // the largest image the terminal takes
     terminal::PixelFit pixel_fit_{};
+    terminal::Cell pixel_cell_{8, 16};  // the cells it was fitted to
     bool pixels_valid_ = false;
     Image picture_, shown_;
     bool begun_ = false;    // the terminal is set up for pictures
