@@ -10,9 +10,17 @@ vantrel=$(realpath "$1")
 command -v tmux > /dev/null || { echo "tmux is not installed"; exit 77; }
 
 work=$(mktemp -d)
-socket="vantrel-explore-$$"
+# A server of its own for each size: one just killed may still hold its socket.
+socket=
 tmx() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tmx kill-server 2> /dev/null || true; rm -rf "$work" 2> /dev/null || true; }
+sockets=()
+cleanup() {
+    for socket in "${sockets[@]}"; do
+        tmx kill-server 2> /dev/null || true
+        rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+    done
+    rm -rf "$work" 2> /dev/null || true
+}
 trap cleanup EXIT
 
 screen() { tmx capture-pane -p -t t; }
@@ -94,7 +102,8 @@ for size in 200x60 80x24; do
     lines=${size#*x}
     step "explore mode at $columns × $lines"
     rm -f "$work/trace" "$work/status"
-    tmx kill-server 2> /dev/null
+    socket="vantrel-explore-$$-$size"
+    sockets+=("$socket")
     tmx new-session -d -s t -x "$columns" -y "$lines" \
         "TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '$vantrel' --tty --explore --trace '$work/trace'; echo \$? > '$work/status'; sleep 60"
     wait_for 20 panel_on_screen "$lines" || SAY=1 panel_on_screen "$lines" || fail "the panel's text at start"
