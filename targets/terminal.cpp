@@ -320,6 +320,11 @@ private:
             return;
         reporting_pointer_ = on;
         const std::string_view s = on ? terminal::pointer_reports_on : terminal::pointer_reports_off;
+        if (pixels_) {
+            // Behind what is on its way: within a picture's string an Esc would end it.
+            link_.queue(std::string(s));
+            return;
+        }
         std::fwrite(s.data(), 1, s.size(), tty_.get());
         std::fflush(tty_.get());
     }
