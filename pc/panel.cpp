@@ -26,7 +26,7 @@ void open_panel()
     panel_call("open_panel", {}).video().open_panel();
 }
 
-void panel_clear() { panel_call("panel_clear", {}).video().drawing_panel().fill(0); }
+void panel_clear() { panel_call("panel_clear", {}).video().clear_panel(); }
 
 void panel_text(int column, int row, std::string_view text, int color)
 {
@@ -39,13 +39,15 @@ void panel_text(int column, int row, std::string_view text, int color)
     m.require_graphics();
     if (row < 0 || row >= panel_rows)
         return;
-    raster::Page& panel = m.video().drawing_panel();
+    Video& video = m.video();
+    raster::Page& panel = video.drawing_panel();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int col = column + int(i);
         if (col < 0 || col >= panel_columns)
             continue;
         const auto c = static_cast<unsigned char>(text[i]);
         const font::Glyph* g = c > ' ' && c <= '~' ? &font::ascii[c - ' '] : nullptr;
+        video.write_panel_text(col, row, g ? char(c) : ' ', color);
         for (int y = 0; y < font::cell_height; ++y) {
             uint8_t* out = panel.data() + std::size_t(row * font::cell_height + y) * raster::width +
                            std::size_t(col * font::cell_width);

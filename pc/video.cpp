@@ -37,8 +37,15 @@ void Video::flip()
 
 void Video::open_panel()
 {
-    drawing_panel().fill(0);
+    clear_panel();
     panel_open_ = true;
+}
+
+void Video::clear_panel()
+{
+    drawing_panel().fill(0);
+    panel_chars_.fill(' ');
+    panel_colours_.fill(0);
 }
 
 void Video::clear_text()
@@ -67,7 +74,7 @@ Picture Video::picture()
             std::memcpy(&beside_[y * w], page + y * raster::width, raster::width);
             std::memcpy(&beside_[y * w + raster::width], panel_.data() + y * raster::width, raster::width);
         }
-        return {w, raster::height, beside_.data(), &palette_, false, 8, 3, true};
+        return {w, raster::height, beside_.data(), &palette_, false, 8, 3, true, &panel_text_};
     }
     if (graphics_)
         return {raster::width, raster::height, pages_[std::size_t(visual_)].data(), &palette_, false};

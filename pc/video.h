@@ -53,6 +53,14 @@ public:
     // The panel, cleared as it opens.
     void open_panel();
     bool panel_open() const { return panel_open_; }
+    // The panel's text as written, beside its pixels.
+    void write_panel_text(int column, int row, char c, int colour)
+    {
+        const std::size_t i = std::size_t(row) * std::size_t(panel_text_.columns) + std::size_t(column);
+        panel_chars_[i] = c;
+        panel_colours_[i] = uint8_t(colour & 15);
+    }
+    void clear_panel();
     raster::Page& drawing_panel()
     {
         changed_ = true;
@@ -102,6 +110,9 @@ private:
 
     raster::Page panel_;
     bool panel_open_ = false;
+    std::array<char, 80 * 25> panel_chars_{};
+    std::array<uint8_t, 80 * 25> panel_colours_{};
+    TextCells panel_text_{80, 25, panel_chars_.data(), panel_colours_.data(), 8, 14, raster::width};
     std::vector<uint8_t> beside_;  // the page with the panel beside it
 
     TextScreen text_;

@@ -43,6 +43,17 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
+// Text written in character cells, for a display that shows characters of
+// its own: `columns` × `rows` cells row by row, each a character (a space
+// where none was written) and its colour index.
+struct TextCells {
+    int columns = 0, rows = 0;
+    const char* chars = nullptr;
+    const uint8_t* colours = nullptr;
+    // The cells' own size in the picture's pixels, and where they begin.
+    int cell_width = 8, cell_height = 14, left = 0;
+};
+
 // One picture of the screen: `width` × `height` colour indices, row by row.
 // A graphics page is 640 × 350; the text screen is drawn by the machine in
 // its own size. Either fills the same 4:3 monitor.
@@ -55,6 +66,9 @@ struct Picture {
     // with its panel beside it: two 4:3 monitors side by side, 8:3.
     int aspect_width = 4, aspect_height = 3;
     bool pointer = false;  // the program reads the pointer: show it
+    // Explore mode's panel as the text written in it; its pixels, in the
+    // picture too, are what the displays that draw no text of their own show.
+    const TextCells* panel_text = nullptr;
 
     uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };

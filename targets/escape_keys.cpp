@@ -196,6 +196,49 @@ Sequence character(std::string_view s)
 
 }  // namespace
 
+std::optional<PointerReport> pointer_report(std::string_view s)
+{
+    if (s.size() < 4 || s.substr(0, 3) != "\x1b[<" || (s.back() != 'M' && s.back() != 'm'))
+        return std::nullopt;
+    // Three numbers: the button and its modifiers, the column, the line.
+    constexpr int largest = 65535;
+    int n[3] = {0, 0, 0};
+    int count = 0;
+    bool digits = false;
+    for (std::size_t i = 3; i + 1 < s.size(); ++i) {
+        const char c = s[i];
+        if (c == ';') {
+            if (!digits || ++count > 2)
+                return std::nullopt;
+            digits = false;
+        } else if (c >= '0' && c <= '9') {
+            n[count] = n[count] * 10 + (c - '0');
+            if (n[count] > largest)
+                return std::nullopt;
+            digits = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count != 2 || !digits || n[1] < 1 || n[2] < 1)
+        return std::nullopt;
+    PointerReport r;
+    r.column = n[1] - 1;
+    r.line = n[2] - 1;
+    const int button = n[0] & 3;
+    if (n[0] & 64) {
+        if (button > 1 || s.back() == 'm')
+            return std::nullopt;  // the wheel's sideways steps
+        r.wheel = button == 0 ? 1 : -1;
+        return r;
+    }
+    // Only the main button is the program's; a move with none held is a move.
+    if (button != 0 && button != 3)
+        return std::nullopt;
+    r.buttons = button == 0 && s.back() == 'M' ? 1 : 0;
+    return r;
+}
+
 std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<Key>& typed)
 {
     std::size_t at = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,22 @@ namespace terminal {
 // sequence that has not ended within a few thousand bytes is dropped as far
 // as it goes, so that what is left for later stays small.
 std::size_t decode_keys(std::string_view bytes, bool complete, std::vector<keys::Key>& typed);
+
+// A report of the pointer in the SGR form (`ESC [ < B ; X ; Y M`, or `m` for
+// a release) that a terminal sends once asked (modes 1002 and 1006): never a
+// key. Cells count from 0; `buttons` bit 0 is the main button, held.
+struct PointerReport {
+    int column = 0, line = 0;
+    int buttons = 0;
+    int wheel = 0;  // a wheel step: > 0 away from the user
+    bool operator==(const PointerReport&) const = default;
+};
+// The report that a whole sequence `ESC [ < … M|m` holds; none for another
+// button, or numbers beyond any terminal's size.
+std::optional<PointerReport> pointer_report(std::string_view sequence);
+// The modes that ask for reports while a button is held and in the SGR form, and back.
+inline constexpr std::string_view pointer_reports_on = "\x1b[?1002h\x1b[?1006h";
+inline constexpr std::string_view pointer_reports_off = "\x1b[?1006l\x1b[?1002l";
 
 // A terminal's keyboard as its bytes arrive: what a read gave goes in, the
 // keys it completes come out, and a sequence cut short is held until the

@@ -95,6 +95,7 @@ public:
         session_.current();
         if (picture.text) {
             if (graphics_) {
+                pointer_reports(false);
                 leave_pixels();
                 session_.leave();
                 graphics_ = false;
@@ -115,7 +116,21 @@ public:
         last_width_ = picture.width;
         last_height_ = picture.height;
         last_palette_ = *picture.palette;
+        wants_pointer_ = picture.pointer;
+        last_aspect_width_ = picture.aspect_width;
+        last_aspect_height_ = picture.aspect_height;
+        has_panel_text_ = picture.panel_text != nullptr;
+        if (has_panel_text_) {
+            const TextCells& t = *picture.panel_text;
+            const std::size_t n = std::size_t(t.columns) * std::size_t(t.rows);
+            panel_chars_.assign(t.chars, t.chars + n);
+            panel_colours_.assign(t.colours, t.colours + n);
+            panel_text_ = t;
+            panel_text_.chars = panel_chars_.data();
+            panel_text_.colours = panel_colours_.data();
+        }
         draw();
+        pointer_reports(wants_pointer_);
     }
 
     void poll(std::vector<Event>& events) override
@@ -184,6 +199,8 @@ private:
             pixels_->end(out);
             out += "\x1b[H\x1b[2J";
         }
+        if (reporting_pointer_)
+            out += terminal::pointer_reports_off;
         return out + session_.leaving();
     }
 
@@ -192,6 +209,7 @@ private:
     void give_back()
     {
         if (graphics_) {
+            pointer_reports(false);
             leave_pixels();
             read_away_answers();
             session_.leave();
@@ -206,6 +224,7 @@ private:
         if (graphics_) {
             forget_screen();
             draw();  // after endwin this brings back the program's modes too
+            pointer_reports(wants_pointer_);
         } else {
             keys_mode_->apply();
         }
@@ -259,7 +278,10 @@ private:
             waiting_ = true;
             send_pixels();
         } else {
-            braille_.draw(session_, {last_width_, last_height_, last_.data(), nullptr, false});
+            Picture p{last_width_, last_height_, last_.data(), nullptr, false};
+            p.aspect_width = last_aspect_width_;
+            p.aspect_height = last_aspect_height_;
+            braille_.draw(session_, p, has_panel_text_ ? &panel_text_ : nullptr);
         }
     }
 
@@ -280,14 +302,68 @@ private:
             input_.add({buf, std::size_t(n)}, Clock::now());
         }
         std::vector<keys::Key> keys;
-        input_.take(Clock::now(), keys);
+        std::vector<terminal::PointerReport> reports;
+        input_.take(Clock::now(), keys, &reports);
         link_.answered(input_.statuses());
         for (const keys::Key& k : keys)
             queued_.push_back({Event::Kind::key, k});
+        for (const terminal::PointerReport& r : reports)
+            point(r);
         if (graphics_ && session_.follow_size(fd_)) {
             // Re-fit at once; the picture is redrawn from its copy.
             forget_screen();
             draw();
+        }
+    }
+
+    // Asks the terminal for reports of the pointer while the program reads
+    // it, and no longer after.
+    void pointer_reports(bool on)
+    {
+        if (on == reporting_pointer_)
+            return;
+        reporting_pointer_ = on;
+        const std::string_view s = on ? terminal::pointer_reports_on : terminal::pointer_reports_off;
+        if (pixels_) {
+            // Behind what is on its way: within a picture's string an Esc would end it.
+            link_.queue(std::string(s));
+            return;
+        }
+        std::fwrite(s.data(), 1, s.size(), tty_.get());
+        std::fflush(tty_.get());
+    }
+
+    // A report as the picture's pixel under it; off the picture it goes.
+    void point(const terminal::PointerReport& r)
+    {
+        if (!graphics_ || !wants_pointer_)
+            return;
+        int x = 0, y = 0;
+        if (pixels_) {
+            // The middle of the cell, in the picture as it was fitted.
+            const terminal::PixelFit& f = pixel_fit_;
+            const int64_t px = (int64_t(r.column) - f.column) * pixel_cell_.width + pixel_cell_.width / 2;
+            const int64_t py = (int64_t(r.line) - f.line) * pixel_cell_.height + pixel_cell_.height / 2;
+            if (!pixels_valid_ || f.too_small || px < 0 || py < 0 || px >= f.width || py >= f.height)
+                return;
+            x = int(px * last_width_ / f.width);
+            y = int(py * last_height_ / f.height);
+        } else if (braille_.layout().used) {
+            if (!terminal::pixel_under(braille_.layout(), panel_text_, r.column, r.line, x, y))
+                return;
+        } else {
+            const terminal::Fit& f = braille_.whole();
+            if (f.columns <= 0 || f.rows <= 0 || r.column < f.left || r.line < f.top ||
+                r.column >= f.left + f.columns || r.line >= f.top + f.rows)
+                return;
+            x = int((int64_t(r.column - f.left) * 2 + 1) * last_width_ / (2 * int64_t(f.columns)));
+            y = int((int64_t(r.line - f.top) * 2 + 1) * last_height_ / (2 * int64_t(f.rows)));
+        }
+        if (r.wheel != 0)
+            queued_.push_back({Event::Kind::wheel, {}, x, y, pointer_buttons_, r.wheel});
+        else {
+            pointer_buttons_ = r.buttons;
+            queued_.push_back({Event::Kind::pointer, {}, x, y, r.buttons});
         }
     }
 
@@ -359,7 +435,7 @@ private:
             cell = cell_;
         const terminal::PixelFit f = terminal::fit_pixels(size.columns, size.lines, cell.width, cell.height,
                                                           size.lines - pixels_->lines_kept_free(), largest_width_,
-                                                          largest_height_);
+                                                          largest_height_, last_aspect_width_, last_aspect_height_);
         const char* notice = terminal::size_notice(size, f.too_small);
         if (!pixels_valid_ || !(f == pixel_fit_)) {
             // A clean screen: after the text mode curses brings back the
@@ -372,6 +448,7 @@ private:
                 pixels_->begin(out);
             begun_ = true;
             pixel_fit_ = f;
+            pixel_cell_ = cell;
             pixels_valid_ = true;
             shown_.width = 0;
         }
@@ -435,6 +512,15 @@ private:
     std::vector<uint8_t> last_;
     int last_width_ = 0, last_height_ = 0;
     raster::Palette last_palette_ = raster::default_palette;
+    int last_aspect_width_ = 4, last_aspect_height_ = 3;
+    bool wants_pointer_ = false;      // the program reads the pointer
+    bool reporting_pointer_ = false;  // the terminal was asked to report it
+    int pointer_buttons_ = 0;
+    // Explore mode's panel as text, a copy as the picture's.
+    bool has_panel_text_ = false;
+    TextCells panel_text_{};
+    std::vector<char> panel_chars_;
+    std::vector<uint8_t> panel_colours_;
     terminal::Braille braille_;
     // Drawing in pixels: how, where, and what is on its way.
     terminal::Drawing drawing_ = terminal::Drawing::braille;
@@ -444,6 +530,7 @@ private:
     bool synchronized_ = false;  // each picture inside a synchronized update
     int largest_width_ = 2560, largest_height_ = 1920;  // the largest image the terminal takes
     terminal::PixelFit pixel_fit_{};
+    terminal::Cell pixel_cell_{8, 16};  // the cells it was fitted to
     bool pixels_valid_ = false;
     Image picture_, shown_;
     bool begun_ = false;    // the terminal is set up for pictures

@@ -8,17 +8,64 @@
 
 namespace terminal {
 
-Fit fit(int columns, int lines)
+Fit fit(int columns, int lines, int aspect_width, int aspect_height)
 {
     Fit f;
-    // Width : height = 4 : 3 with cells 1 : 2, so columns = 8/3 rows.
+    // Cells are twice as tall as wide: at 4:3, columns = 8/3 rows.
     constexpr int largest_rows = 176;  // 704 dots high for the page's 350 lines
-    f.rows = std::min({lines, columns * 3 / 8, largest_rows});
-    f.columns = std::min(columns, (f.rows * 8 + 1) / 3);
+    const int across = 2 * aspect_width;
+    f.rows = std::min({lines, columns * aspect_height / across, largest_rows});
+    f.columns = std::min(columns, (f.rows * across + aspect_height / 2) / aspect_height);
     f.left = (columns - f.columns) / 2;
     f.top = (lines - f.rows) / 2;
     f.too_small = f.columns < 16 || f.rows < 6;
     return f;
+}
+
+PanelLayout panel_layout(int columns, int lines, const TextCells& panel)
+{
+    PanelLayout l;
+    // The panel's first inset, whose place the page takes where the page
+    // has no room beside it: the rightmost 19 columns of its first 8 rows.
+    constexpr int inset_columns = 19, inset_rows = 9;  // with its caption
+    if (columns < panel.columns || lines < inset_rows || panel.columns < inset_columns)
+        return l;
+    l.used = true;
+    l.rows = std::min(lines, panel.rows);
+    const Fit beside = fit(columns - panel.columns, lines);
+    if (!beside.too_small) {
+        const int total = beside.columns + panel.columns;
+        l.page = beside;
+        l.page.left = (columns - total) / 2;
+        l.left = l.page.left + beside.columns;
+        l.top = (lines - l.rows) / 2;
+        return l;
+    }
+    l.left = (columns - panel.columns) / 2;
+    l.top = (lines - l.rows) / 2;
+    l.page = fit(inset_columns, inset_rows);
+    l.page.left += l.left + panel.columns - inset_columns;
+    l.page.top += l.top;
+    l.covered_columns = inset_columns;
+    l.covered_rows = inset_rows;
+    return l;
+}
+
+bool pixel_under(const PanelLayout& layout, const TextCells& panel, int column, int line, int& x, int& y)
+{
+    const Fit& p = layout.page;
+    if (column >= p.left && column < p.left + p.columns && line >= p.top && line < p.top + p.rows) {
+        // The middle of the page's pixels under the cell.
+        x = int((int64_t(column - p.left) * 2 + 1) * panel.left / (2 * int64_t(p.columns)));
+        y = int((int64_t(line - p.top) * 2 + 1) * raster::height / (2 * int64_t(p.rows)));
+        return true;
+    }
+    const int c = column - layout.left, r = line - layout.top;
+    if (c < 0 || c >= panel.columns || r < 0 || r >= layout.rows)
+        return false;
+    x = panel.left + c * panel.cell_width + panel.cell_width / 2;
+    y = r * panel.cell_height + panel.cell_height / 2;
+    return true;
 }
 
 namespace {

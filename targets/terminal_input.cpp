@@ -83,7 +83,7 @@ void Input::add(std::string_view bytes, Clock::time_point now)
     last_ = now;
 }
 
-void Input::take(Clock::time_point now, std::vector<keys::Key>& keys)
+void Input::take(Clock::time_point now, std::vector<keys::Key>& keys, std::vector<PointerReport>* pointer)
 {
     const bool quiet = now - last_ >= key_time;
     std::size_t at = 0;
@@ -97,6 +97,9 @@ void Input::take(Clock::time_point now, std::vector<keys::Key>& keys)
                 // A part of an answer whose rest never came goes as well.
                 statuses_ += a.status;
                 device_attributes_ += a.device_attributes;
+                if (pointer != nullptr && a.kind == Answer::whole)
+                    if (const auto r = pointer_report(rest.substr(0, a.length)))
+                        pointer->push_back(*r);
                 at += a.length;
                 continue;
             }

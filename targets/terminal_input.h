@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/keys.h"
+#include "targets/escape_keys.h"
 
 namespace terminal {
 
@@ -33,7 +34,8 @@ public:
     // The bytes as they arrived.
     void add(std::string_view bytes, Clock::time_point now);
     // The keys whose bytes are all in, appended to `keys`; answers are taken out.
-    void take(Clock::time_point now, std::vector<keys::Key>& keys);
+    // Reports of the pointer go to `pointer`, where given.
+    void take(Clock::time_point now, std::vector<keys::Key>& keys, std::vector<PointerReport>* pointer = nullptr);
     // When the bytes held back have to be decided, if any are.
     std::optional<Clock::time_point> decide_by() const;
 

@@ -172,27 +172,30 @@ std::string choice_line(TerminalGraphics chosen_by_user, Drawing drawing, const 
 }
 
 PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines, int largest_width,
-                    int largest_height)
+                    int largest_height, int aspect_width, int aspect_height)
 {
+    // 4:3, or twice as wide: 8:3, explore mode's page with its panel beside
+    // it (the only shapes a picture has).
+    const int times = int64_t(aspect_width) * 3 == int64_t(aspect_height) * 8 ? 2 : 1;
     PixelFit f;
     // In 64 bits: whatever the sizes, no product overflows.
     const long long area_width = (long long)std::max(0, columns) * std::max(0, cell_width);
     const long long area_height = (long long)std::max(0, std::min(lines, usable_lines)) * std::max(0, cell_height);
     const long long width = std::min(area_width, (long long)std::clamp(largest_width, 0, 2560));
     const long long height = std::min(area_height, (long long)std::clamp(largest_height, 0, 1920));
-    const long long factor = std::min(width / 640, height / 480);
+    const long long factor = std::min(width / (640 * times), height / 480);
     if (factor >= 1) {
-        f.base_width = 640;
+        f.base_width = 640 * times;
         f.base_height = 480;
         f.factor = int(factor);
     } else {
-        f.base_height = int(std::min(height, width * 3 / 4) / 3 * 3);  // exactly 4:3
-        f.base_width = f.base_height / 3 * 4;
+        f.base_height = int(std::min(height, width * 3 / (4 * times)) / 3 * 3);  // exactly 4:3 (or 8:3)
+        f.base_width = f.base_height / 3 * 4 * times;
     }
     f.width = f.base_width * f.factor;
     f.height = f.base_height * f.factor;
     // Below a quarter of 640 × 480 the scenes are no longer made out.
-    f.too_small = f.width < 160 || f.height < 120;
+    f.too_small = f.width < 160 * times || f.height < 120;
     if (f.too_small)
         return f;
     f.column = int((area_width - f.width) / 2 / cell_width);

@@ -52,7 +52,8 @@ std::string choice_line(TerminalGraphics chosen_by_user, Drawing drawing, const 
 
 // The picture's place in pixels on a terminal of `columns` × `lines` cells of
 // `cell_width` × `cell_height` pixels, in the lines from `first_line` on:
-// 4:3, a whole multiple of 640 × 480 where one fits, else as large as fits;
+// 4:3 (or the picture's `aspect_width` : `aspect_height`: explore mode's 8:3,
+// its 640 × 480 as wide again), a whole multiple of 640 × 480 where one fits, else as large as fits;
 // centred, its top left corner on a cell's. Four times 640 × 480 at most,
 // what a 4K screen (3,840 × 2,160) shows: a larger picture costs more to
 // send than it shows; and at most `largest_width` × `largest_height` where
@@ -66,7 +67,8 @@ struct PixelFit {
     bool operator==(const PixelFit&) const = default;
 };
 PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int usable_lines,
-                    int largest_width = 2560, int largest_height = 1920);
+                    int largest_width = 2560, int largest_height = 1920, int aspect_width = 4,
+                    int aspect_height = 3);
 
 // `picture` at `width` × `height` with sharp pixels: each pixel of the result
 // takes the source pixel under its centre. Its colours are numbered from 0

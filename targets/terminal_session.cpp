@@ -134,12 +134,23 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
     curs_set(0);
     leaveok(stdscr, TRUE);
     attrs_ = A_NORMAL;
+    for (unsigned& a : colour_attrs_)
+        a = A_NORMAL;
     if (has_colors()) {
         start_color();
         const bool bright = COLORS >= 16;
         init_pair(picture_pair, short(bright ? 15 : COLOR_WHITE), COLOR_BLACK);
         attrs_ = COLOR_PAIR(picture_pair) | (bright ? A_NORMAL : A_BOLD);
         wbkgdset(stdscr, ' ' | COLOR_PAIR(picture_pair));
+        // The PC's colours in the terminal's order (red and blue change
+        // places); the bright eight above them, or bold where it has none.
+        static constexpr short curses_of[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+        for (int c = 0; c < 16 && COLOR_PAIRS > 16 + 1; ++c) {
+            const short fg = short(curses_of[c & 7] + (bright && c >= 8 ? 8 : 0));
+            init_pair(short(picture_pair + 1 + c), c == 0 ? short(COLOR_BLACK) : fg, COLOR_BLACK);
+            colour_attrs_[c] = unsigned(COLOR_PAIR(picture_pair + 1 + c)) | (!bright && c >= 8 ? A_BOLD : A_NORMAL);
+        }
     }
     // Until a picture comes, the terminal shows the program's lines.
     endwin();
@@ -237,6 +248,12 @@ void Session::put(int line, int column, unsigned dots)
         static constexpr char ramp[] = " .:-=+*#@";
         mvwaddch(stdscr, line, column, chtype(ramp[std::popcount(dots & 0xffu)]) | attrs_);
     }
+}
+
+void Session::text(int line, int column, char c, int colour)
+{
+    const chtype ch = c >= ' ' && c <= '~' ? chtype(static_cast<unsigned char>(c)) : chtype(' ');
+    mvwaddch(stdscr, line, column, ch | colour_attrs_[colour & 15]);
 }
 
 void Session::update()

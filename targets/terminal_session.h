@@ -62,6 +62,9 @@ public:
     void clear(const char* notice, bool anew);
     // One cell of braille dots (or, without wide characters, as much ink in ASCII).
     void put(int line, int column, unsigned dots);
+    // One character of text in one of the sixteen colours (0 … 15) on black,
+    // as near as the terminal's colours come.
+    void text(int line, int column, char c, int colour);
     // Writes out what changed.
     void update();
 
@@ -72,6 +75,7 @@ private:
     std::string leaving_;
     Size fallback_{80, 24}, size_{};
     unsigned attrs_ = 0;
+    unsigned colour_attrs_[16] = {};
 };
 
 }  // namespace terminal

@@ -78,17 +78,18 @@ const Photo& headless_frame(int n)
 struct Place {
     int left, top, width, height, factor;
 };
-Place place(int columns, int lines, int cell_width, int cell_height)
+// Explore mode's page and panel: 8:3, twice as wide (`times` 2).
+Place place(int columns, int lines, int cell_width, int cell_height, int times = 1)
 {
     const int area_width = columns * cell_width, area_height = lines * cell_height;
-    int factor = std::min(area_width / 640, area_height / 480), width, height;
+    int factor = std::min(area_width / (640 * times), area_height / 480), width, height;
     if (factor >= 1) {
-        width = 640 * factor;
+        width = 640 * times * factor;
         height = 480 * factor;
     } else {
         factor = 1;
-        height = std::min(area_height, area_width * 3 / 4) / 3 * 3;
-        width = height / 3 * 4;
+        height = std::min(area_height, area_width * 3 / (4 * times)) / 3 * 3;
+        width = height / 3 * 4 * times;
     }
     return {(area_width - width) / 2 / cell_width * cell_width, (area_height - height) / 2 / cell_height * cell_height,
             width, height, factor};
@@ -129,7 +130,8 @@ long differing(const Photo& shot, int area_width, int area_height, const Place& 
 // first notes the terminal's size and afterwards the modes it left.
 class Terminal {
 public:
-    Terminal(const std::string& kind, const std::vector<std::string>& command, const std::string& before = "")
+    Terminal(const std::string& kind, const std::vector<std::string>& command, const std::string& before = "",
+             const std::string& options = "--speed max")
         : kind_(kind), dir_(temp_dir())
     {
         std::ofstream script(dir_ + "/run.sh");
@@ -140,7 +142,7 @@ public:
                   " ioctl(T, 0x5413, $w) or die; print join(\" \", unpack(\"S4\", $w)), \"\\n\"' > size.tmp\n"
                << "mv size.tmp size\n"
                << (before.empty() ? "" : "printf '" + before + "'\n") << vantrel
-               << " --tty --speed max 2> err\n"
+               << " --tty " << options << " 2> err\n"
                << "echo $? > status\n"
                // The modes as the program left them, asked of the terminal.
                << "perl -e 'open(T, \"+<\", \"/dev/tty\") or die; system(\"stty raw -echo < /dev/tty\");"
@@ -202,6 +204,13 @@ public:
     std::string log() const { return read_file(dir_ + "/terminal.log"); }
 
     void key(char c) { key(std::string(1, c)); }
+    // The main button held from one place of the window to another.
+    void drag(int x0, int y0, int x1, int y1)
+    {
+        const auto at = [&](int x, int y) { return " mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y); };
+        shell("xdotool windowfocus --sync " + window_ + at(x0, y0) + " mousedown 1" + at((x0 + x1) / 2, (y0 + y1) / 2) +
+              at(x1, y1) + " mouseup 1 2>/dev/null");
+    }
     void key(const std::string& name) { shell("xdotool windowfocus --sync " + window_ + " key " + name + " 2>/dev/null"); }
 
     // Gives the window a new size in pixels: the terminal makes its lines
@@ -230,7 +239,8 @@ public:
     // the fewest differing pixels seen when it does not within `limit`.
     long shows(const Photo& frame, bool sixel, const std::string& name, milliseconds limit = milliseconds(20000))
     {
-        const Place where = place(columns_, lines_, pixel_width_ / columns_, pixel_height_ / lines_);
+        const int times = frame.width > 2 * frame.height * 4 / 3 ? 2 : 1;  // 8:3
+        const Place where = place(columns_, lines_, pixel_width_ / columns_, pixel_height_ / lines_, times);
         long fewest = -2;
         const auto until = clock_type::now() + limit;
         while (clock_type::now() < until) {
@@ -339,6 +349,41 @@ TEST_F(Terminals, XtermAsAVt340ShowsTheScenesInSixelExactlyAndRefitsThemWhenResi
     // Sixel scrolling off as it was; the cursor after images as it was.
     EXPECT_NE(end->second.find("\x1b[?80;1$y"), std::string::npos) << end->second;
     EXPECT_NE(end->second.find("\x1b[?8452;2$y"), std::string::npos) << end->second;
+    EXPECT_TRUE(only_text_left(t));
+    EXPECT_EQ(t.err(), "");
+}
+
+// Explore mode's page and panel in sixel at their 8:3, exactly; the
+// pointer's reports asked for on the way never cut a picture's string short.
+TEST_F(Terminals, XtermShowsExploreModeAtEightByThreeAndItsPointerTurnsTheEye)
+{
+    if (on_path("xterm").empty())
+        GTEST_SKIP() << "xterm is not installed";
+    const std::string dir = temp_dir();
+    ASSERT_EQ(std::system((vantrel + " --headless --explore --aspect square --frames " + dir +
+                           " </dev/null >/dev/null").c_str()),
+              0);
+    const std::vector<std::string> frames = frames_in(dir);
+    ASSERT_FALSE(frames.empty());
+    const std::optional<Photo> start = read_photo(frames.front());
+    ASSERT_TRUE(start);
+    Terminal t("XTerm",
+               {"xterm", "-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-b", "0", "-fn", "fixed",
+                "-geometry", "200x60+0+0"},
+               "", "--explore");
+    if (!t.started())
+        GTEST_SKIP() << "xterm did not start: " << t.log();
+    EXPECT_EQ(t.shows(*start, true, "explore"), 0) << t.err();
+    // A drag on the page: the picture is no longer the one at the start.
+    t.drag(t.pixel_width_ / 5, t.pixel_height_ / 2, t.pixel_width_ / 5 + 60, t.pixel_height_ / 2);
+    bool turned = false;
+    for (const auto until = clock_type::now() + milliseconds(20000); !turned && clock_type::now() < until;)
+        turned = t.shows(*start, true, "explore-turning", milliseconds(100)) != 0;
+    EXPECT_TRUE(turned) << "the drag did not turn the eye";
+    t.key('q');
+    auto end = t.ended();
+    ASSERT_TRUE(end) << t.err();
+    EXPECT_EQ(end->first, 0) << t.err();
     EXPECT_TRUE(only_text_left(t));
     EXPECT_EQ(t.err(), "");
 }

@@ -165,6 +165,25 @@ TEST(TerminalPixels, FourByThreeWholeMultiplesWhereTheyFitCentredOnCells)
     }
 }
 
+// Explore mode's page and panel keep their 8:3: 640 × 480 twice across.
+TEST(TerminalPixels, EightByThreeKeepsItsShape)
+{
+    const struct {
+        int columns, lines;
+        terminal::PixelFit fit;
+    } table[] = {
+        {200, 60, {20, 15, 1280, 480, 1280, 480, 1, false}},
+        {480, 135, {80, 37, 2560, 960, 1280, 480, 2, false}},  // a 4K screen: twice, as wide as it takes
+        {80, 24, {0, 4, 640, 240, 640, 240, 1, false}},       // less than 1280 × 480: as large as fits
+        {40, 6, {0, 0, 256, 96, 256, 96, 1, true}},
+    };
+    for (const auto& row : table) {
+        const auto f = terminal::fit_pixels(row.columns, row.lines, 8, 16, row.lines, 2560, 1920, 8, 3);
+        EXPECT_EQ(f, row.fit) << row.columns << "x" << row.lines;
+        EXPECT_EQ(f.width * 3, f.height * 8) << row.columns << "x" << row.lines;
+    }
+}
+
 TEST(TerminalPixels, EachPixelTakesTheSourcePixelUnderItsCentreAndTheColoursAreNumberedAsTheyCome)
 {
     raster::Page page{};

@@ -73,6 +73,53 @@ TEST(TerminalInput, AnswersAreNeverKeysWheneverTheyArrive)
     }
 }
 
+// The pointer's reports come out of the same bytes as the keys, in pieces as
+// they arrive, never as keys; those of no use to the program, or with
+// numbers beyond any terminal, go whole.
+TEST(TerminalInput, PointerReportsAreDecodedAndNeverKeys)
+{
+    using terminal::PointerReport;
+    const struct {
+        std::string_view bytes;
+        std::optional<PointerReport> report;
+    } table[] = {
+        {"\x1b[<0;10;5M", PointerReport{9, 4, 1, 0}},  // the main button pressed
+        {"\x1b[<32;11;5M", PointerReport{10, 4, 1, 0}},  // moved while held: a drag
+        {"\x1b[<0;11;5m", PointerReport{10, 4, 0, 0}},   // released
+        {"\x1b[<16;2;2M", PointerReport{1, 1, 1, 0}},    // with Ctrl held
+        {"\x1b[<35;1;1M", PointerReport{0, 0, 0, 0}},    // moved with none held
+        {"\x1b[<64;3;4M", PointerReport{2, 3, 0, 1}},    // the wheel away from the user
+        {"\x1b[<65;3;4M", PointerReport{2, 3, 0, -1}},
+        {"\x1b[<0;65535;5M", PointerReport{65534, 4, 1, 0}},
+        {"\x1b[<66;3;4M", std::nullopt},  // the wheel sideways
+        {"\x1b[<2;3;4M", std::nullopt},   // the other buttons
+        {"\x1b[<1;3;4M", std::nullopt},
+        {"\x1b[<0;0;5M", std::nullopt},   // cells count from 1
+        {"\x1b[<0;65536;5M", std::nullopt},
+        {"\x1b[<0;99999999999999999999;5M", std::nullopt},
+        {"\x1b[<0;10M", std::nullopt},
+        {"\x1b[<0;1;2;3M", std::nullopt},
+        {"\x1b[<;1;2M", std::nullopt},
+        {"\x1b[<0;1;M", std::nullopt},
+        {"\x1b[<0;a;2M", std::nullopt},
+        {"\x1b[0;1;2M", std::nullopt},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(terminal::pointer_report(row.bytes), row.report) << row.bytes.substr(1);
+
+    // Among keys and cut in pieces, a report is taken whole when its rest comes.
+    const auto now = terminal::Input::Clock::time_point() + std::chrono::hours(1);
+    terminal::Input input;
+    std::vector<Key> keys;
+    std::vector<PointerReport> reports;
+    for (std::string_view piece : {"a\x1b[<0;1", "0;5Mb\x1b[<64;", "1;1M\x1b[<0;1;1m", "\x1b[<0;99999;1M"}) {
+        input.add(piece, now);
+        input.take(now, keys, &reports);
+    }
+    EXPECT_EQ(keys, (std::vector<Key>{{'a', 30}, {'b', 48}}));
+    EXPECT_EQ(reports, (std::vector<PointerReport>{{9, 4, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}));
+}
+
 // Sizes a terminal claims are used only where a screen can have them.
 TEST(TerminalSizes, ACellIsTakenOnlyWhereAScreenCanHaveIt)
 {
@@ -157,6 +204,56 @@ TEST(TerminalSizes, AWindowTheLibraryCannotHoldIsTooLarge)
     };
     for (const auto& row : table)
         EXPECT_EQ(terminal::checked_size(row.columns, row.lines), row.size) << row.columns << "x" << row.lines;
+}
+
+// Explore mode's page and panel side by side keep their 8:3, wherever 8:3 fits.
+TEST(TerminalFit, EightByThreeWhereItFits)
+{
+    EXPECT_EQ(terminal::fit(80, 24, 8, 3), (terminal::Fit{0, 4, 80, 15, false}));
+    EXPECT_EQ(terminal::fit(200, 60, 8, 3), (terminal::Fit{1, 11, 197, 37, false}));
+    EXPECT_EQ(terminal::fit(200, 30, 8, 3), (terminal::Fit{20, 0, 160, 30, false}));
+}
+
+// The panel's 80 × 25 cells as text where the terminal has 80 columns, the
+// page beside it where it has room, else in the panel's top-right inset;
+// and the pointer's cell back to the picture's pixel under it.
+TEST(TerminalFit, ThePanelAsTextAndThePageWhereTheyFit)
+{
+    const TextCells panel{80, 25, nullptr, nullptr, 8, 14, 640};
+    const struct {
+        int columns, lines;
+        terminal::PanelLayout layout;
+    } table[] = {
+        {200, 60, {true, {0, 7, 120, 45, false}, 120, 17, 25, 0, 0}},
+        {96, 30, {true, {0, 12, 16, 6, false}, 16, 2, 25, 0, 0}},  // the smallest page beside it
+        {95, 30, {true, {68, 3, 19, 7, false}, 7, 2, 25, 19, 9}},  // too small beside: in the inset
+        {80, 24, {true, {61, 1, 19, 7, false}, 0, 0, 24, 19, 9}},  // the panel's last row cut
+        {79, 24, {}},                                               // narrower: the picture whole
+        {80, 8, {}},
+        {0, 0, {}},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(terminal::panel_layout(row.columns, row.lines, panel), row.layout) << row.columns << "x" << row.lines;
+
+    const terminal::PanelLayout wide = terminal::panel_layout(200, 60, panel);
+    const struct {
+        int column, line;
+        bool on;
+        int x, y;
+    } cells[] = {
+        {0, 7, true, 2, 3},          // the page's first cell
+        {119, 51, true, 637, 346},   // its last
+        {120, 17, true, 644, 7},     // the panel's first cell, at its middle
+        {199, 41, true, 1276, 343},  // its last
+        {0, 0, false, 0, 0},         // above the page
+        {199, 42, false, 0, 0},      // below the panel
+    };
+    for (const auto& c : cells) {
+        int x = 0, y = 0;
+        EXPECT_EQ(terminal::pixel_under(wide, panel, c.column, c.line, x, y), c.on) << c.column << "," << c.line;
+        if (c.on)
+            EXPECT_EQ(std::pair(x, y), std::pair(c.x, c.y)) << c.column << "," << c.line;
+    }
 }
 
 TEST(TerminalFit, FourByThreeCentredOrTooSmall)
