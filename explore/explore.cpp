@@ -433,6 +433,9 @@ std::string check_state(std::string_view state)
         pc::PointerEvent e;
         while (pc::pointer_event(e))
             pointer(e, redraw);
+        // The screen turned: the same numbers in the panel's other shape.
+        if (pc::panel_turned())
+            redraw.numbers = true;
         // One key a picture: each shows what it did.
         const bool playing = st.playing;
         if (pc::keystroke_waiting() && !key(pc::read_keystroke(), redraw))

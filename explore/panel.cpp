@@ -43,21 +43,21 @@ void field(int column, int row, const std::string& name, const std::string& v)
 
 // --- the plan --------------------------------------------------------------
 
-// Its box in the panel's pixels: square as seen, pixels being taller than wide.
-constexpr int box_left = 490, box_top = 2, box_right = 637, box_bottom = 109;
-constexpr double centre_x = (box_left + box_right) / 2.0, centre_y = (box_top + box_bottom) / 2.0;
+// Its box in the panel's pixels: square as seen, pixels being taller than
+// wide. Beside the numbers; upright, under them, beside the eye's own view.
+struct Box {
+    int left, top, right, bottom;
+};
+constexpr Box plan_boxes[2] = {{490, 2, 637, 109}, {86, 226, 233, 333}};
+const Box& plan_box() { return plan_boxes[pc::panel_upright()]; }
 constexpr double tall = 35.0 / 48.0;  // a pixel's width over its height, as shown
 
 struct Plan {
     double scale;  // box pixels across for one world unit
+    double centre_x, centre_y;
     double x(double wx) const { return centre_x + wx * scale; }
     double y(double wy) const { return centre_y - wy * scale * tall; }
 };
-
-struct Box {
-    int left, top, right, bottom;
-};
-constexpr Box plan_box{box_left, box_top, box_right, box_bottom};
 
 // The part of a line inside a box (Liang and Barsky's clipping).
 void clipped_line(const Box& box, double x0, double y0, double x1, double y1, int colour)
@@ -87,7 +87,7 @@ void clipped_line(const Box& box, double x0, double y0, double x1, double y1, in
 
 void plan_line(double x0, double y0, double x1, double y1, int colour)
 {
-    clipped_line(plan_box, x0, y0, x1, y1, colour);
+    clipped_line(plan_box(), x0, y0, x1, y1, colour);
 }
 
 void frame_box(const Box& b)
@@ -111,8 +111,8 @@ void box_mark(const Box& b, double x, double y, int half, int colour)
 void plan_circle(const Plan& plan, double r, int colour)
 {
     const auto rx = int16_t(std::lround(r * plan.scale)), ry = int16_t(std::lround(r * plan.scale * tall));
-    if (rx <= box_right - box_left)
-        pc::panel_ellipse(int16_t(std::lround(centre_x)), int16_t(std::lround(centre_y)), rx, ry, colour);
+    if (rx <= plan_box().right - plan_box().left)
+        pc::panel_ellipse(int16_t(std::lround(plan.centre_x)), int16_t(std::lround(plan.centre_y)), rx, ry, colour);
 }
 
 void draw_plan(const State& s)
@@ -122,9 +122,10 @@ void draw_plan(const State& s)
     const double th = s.eye.theta * rad, ph = s.eye.phi * rad;
     const double ex = s.eye.rho * std::sin(ph) * std::cos(th), ey = s.eye.rho * std::sin(ph) * std::sin(th);
     const double reach = std::max({double(std::fabs(s.eye.rho)), double(o.extent), 1e-6}) * 1.1;
-    const Plan plan{(box_right - box_left) / 2.0 / reach};
+    const Box& box = plan_box();
+    const Plan plan{(box.right - box.left) / 2.0 / reach, (box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0};
 
-    frame_box(plan_box);
+    frame_box(box);
     // The sphere the eye moves on.
     plan_circle(plan, std::fabs(s.eye.rho), dim);
     // The object from above.
@@ -160,21 +161,25 @@ void draw_plan(const State& s)
         // Stepping from the world to the eye: the point as the eye measures it.
         if (s.stage == 1)
             plan_line(plan.x(ex), plan.y(ey), plan.x(p.x), plan.y(p.y), 13);
-        box_mark(plan_box, plan.x(p.x), plan.y(p.y), s.stage == 1 ? 2 : 1, 13);
+        box_mark(box, plan.x(p.x), plan.y(p.y), s.stage == 1 ? 2 : 1, 13);
     }
-    box_mark(plan_box, plan.x(ex), plan.y(ey), 2, title);
-    text(61, 8, "plan: x right, y up", s.stage == 1 ? title : dim);
+    box_mark(box, plan.x(ex), plan.y(ey), 2, title);
+    if (pc::panel_upright())
+        text(1, 24, "plan: x right, y up", s.stage == 1 ? title : dim);
+    else
+        text(61, 8, "plan: x right, y up", s.stage == 1 ? title : dim);
 }
 
 // --- the eye's own view ----------------------------------------------------
 
-constexpr Box eye_box{box_left, 9 * 14 + 4, box_right, 20 * 14 - 4};
+constexpr Box eye_boxes[2] = {{490, 9 * 14 + 4, 637, 20 * 14 - 4}, {322, 226, 637, 333}};
 
 void draw_eye_view(const State& s)
 {
     const Object& o = object(s.object);
-    const EyeInset in = eye_inset(s);
-    const Box& b = eye_box;
+    const bool upright = pc::panel_upright();
+    const EyeInset in = eye_inset(s, upright);
+    const Box& b = eye_boxes[upright];
     frame_box(b);
     // The line of sight, and what the screen takes in: the rays through its
     // top and bottom edges (the screen's rows, ye = Y - c2 at ze = d).
@@ -225,7 +230,10 @@ void draw_eye_view(const State& s)
         box_mark(b, in.x(t.ze), in.y(t.ye), s.stage == 1 ? 2 : 1, 13);
     }
     box_mark(b, in.x(0), in.y(0), 2, title);
-    text(61, 20, "eye: ze right ye up", s.stage == 1 || s.stage == 2 ? title : dim);
+    if (upright)
+        text(21, 24, "eye: ze right ye up", s.stage == 1 || s.stage == 2 ? title : dim);
+    else
+        text(61, 20, "eye: ze right ye up", s.stage == 1 || s.stage == 2 ? title : dim);
 }
 
 }  // namespace
@@ -248,10 +256,10 @@ std::array<std::array<double, 3>, 4> corner_rays()
 
 double EyeInset::y(double ye) const { return origin_y - ye * scale * tall; }
 
-EyeInset eye_inset(const State& s)
+EyeInset eye_inset(const State& s, bool upright)
 {
     const Object& o = object(s.object);
-    const Box& b = eye_box;
+    const Box& b = eye_boxes[upright];
     const double rho = std::fabs(double(s.eye.rho)), extent = std::max(double(o.extent), 1e-3);
     // Along: from the eye, or the nearest point behind it, to the farthest
     // point, and on to the screen unless that would squeeze the object.
@@ -309,20 +317,29 @@ void draw_help()
     }
 }
 
+// The picked point, and the stage of its way that Enter has stepped to.
+std::string point_heading(const State& s, const Object& o)
+{
+    constexpr const char* stage_names[] = {"", ": world -> eye (Enter: on)", ": eye -> screen (Enter: on)",
+                                           ": screen -> pixel (Enter: all)"};
+    return std::string(o.cloud ? "point " : "vertex ") + std::to_string(s.picked + 1) + " of " +
+           std::to_string(o.points.size()) + stage_names[s.stage];
+}
+
+std::string heading(const State& s, const Object& o)
+{
+    return std::to_string(s.object + 1) + " " + std::string(o.name) + " (" + std::string(o.scene) + ")";
+}
+
 // The columns of the stages' tables.
 constexpr int col0 = 0, col1 = 15, col2 = 30, col3 = 45;
 
 // The picked point, one stage of its way a press of Enter (0: all of it).
 void draw_point(const State& s, const Object& o)
 {
-    const std::string kind = o.cloud ? "point" : "vertex";
     const Point& p = o.points[std::size_t(s.picked)];
     const Stages t = follow(p);
-    constexpr const char* stage_names[] = {"", ": world -> eye (Enter: on)", ": eye -> screen (Enter: on)",
-                                           ": screen -> pixel (Enter: all)"};
-    text(0, 13, kind + " " + std::to_string(s.picked + 1) + " of " + std::to_string(o.points.size()) +
-                    stage_names[s.stage],
-         title);
+    text(0, 13, point_heading(s, o), title);
     if (s.stage == 1) {
         // Each eye coordinate the sum down its column, as viewing() works it
         // out: in double, rounded to a float once.
@@ -417,6 +434,88 @@ void draw_point(const State& s, const Object& o)
         text(0, r++, "in front of the eye and on the screen", fine);
 }
 
+// --- upright: 40 columns above the plan and the eye's view ----------------
+
+constexpr int upright_text_rows = 16;
+
+// Text from (column, row) on, folded at its spaces into the 40 columns, line
+// after line down to the plan; what finds no room is left out. The row after it.
+[[gnu::noinline]] int words(int column, int row, std::string_view t, int colour)
+{
+    while (!t.empty() && row < upright_text_rows) {
+        const std::size_t room = std::size_t(std::max(0, pc::upright_columns - column));
+        std::size_t cut = t.size();
+        if (cut > room) {
+            cut = t.rfind(' ', room);
+            if (cut == std::string_view::npos || cut == 0)
+                cut = column > 0 ? 0 : room;  // on the next line, whole
+        }
+        if (cut > 0)
+            text(column, row, std::string(t.substr(0, cut)), colour);
+        ++row;
+        column = 0;
+        t = t.substr(std::min(t.size(), cut + (cut < t.size() && t[cut] == ' ')));
+    }
+    return row;
+}
+
+// The same numbers as beside the page, a line after another: what a stage of
+// Enter works out in its table stays for a screen as wide as the page's.
+void draw_upright(const State& s, const Object& o, const std::string& step, const std::string& kind,
+                  const std::string& back)
+{
+    int r = words(0, 0, heading(s, o), title);
+    text(0, r, step, s.on_path ? value : dim);
+    const int after = int(step.size()) + 1;
+    if (!s.on_path)
+        r = words(after, r, "(the eye has left it: R goes back)", dim);
+    else if (s.playing)
+        r = words(after, r, "playing", fine);
+    else
+        ++r;
+    r = words(0, r, o.path, dim);
+    const std::pair<const char*, float> eye[6] = {{"rho  ", s.eye.rho}, {"theta", s.eye.theta}, {"phi  ", s.eye.phi},
+                                                  {"d    ", d},         {"c1   ", c1},          {"c2   ", c2}};
+    for (int i = 0; i < 6; ++i)
+        field(i % 2 * 20, r + i / 2, eye[i].first, num(eye[i].second));
+    r += 3;
+    if (s.prompting) {
+        r = words(0, r, "= " + s.typed + "_", title);
+        r = words(0, r, s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said, s.said.empty() ? dim : alarm);
+    } else {
+        r = words(0, r, s.said, alarm);
+    }
+    if (s.picked < 0) {
+        r = words(0, r, "no " + kind + " picked: click near one, or Tab", dim);
+    } else {
+        const Point& p = o.points[std::size_t(s.picked)];
+        const Stages t = follow(p);
+        r = words(0, r, point_heading(s, o), title);
+        // Its way, a stage a line; a pixel is a whole number, as a float writes it.
+        const char* names[4] = {"world ", "eye   ", "screen", "pixel "};
+        const float at[4][3] = {{p.x, p.y, p.z}, {t.xe, t.ye, t.ze}, {t.X, t.Y}, {float(t.x), float(t.y)}};
+        for (int i = 0; i < 4; ++i) {
+            std::string line = names[i];
+            for (int k = 0; k < 3 - i / 2; ++k)
+                line += num(at[i][k]) + " ";
+            r = words(0, r, line, value);
+        }
+        if (t.behind)
+            r = words(0, r, "behind the eye (ze < 0): mirrored", alarm);
+        if (t.wrapped)
+            r = words(0, r, "beyond 16 bits: it wraps around", alarm);
+        if (t.off)
+            r = words(0, r, "off the screen", alarm);
+    }
+    r = words(0, r, back, s.behind_points > 0 ? alarm : dim);
+    // The viewing coefficients, where there is room left.
+    r = words(0, r, "V: (xe ye ze 1) = (xw yw zw 1) V", dim);
+    const std::pair<const char*, float> v[9] = {{"v11", v11}, {"v12", v12}, {"v13", v13}, {"v21", v21}, {"v22", v22},
+                                                {"v23", v23}, {"v32", v32}, {"v33", v33}, {"v43", v43}};
+    for (int i = 0; i < 9 && r + i / 2 < upright_text_rows; ++i)
+        field(i % 2 * 20, r + i / 2, v[i].first, num(v[i].second));
+}
+
 }  // namespace
 
 void draw_panel(const State& s)
@@ -428,11 +527,23 @@ void draw_panel(const State& s)
     const Object& o = object(s.object);
     pc::panel_clear();
 
-    text(0, 0, std::to_string(s.object + 1) + " " + std::string(o.name) + " (" + std::string(o.scene) + ")", title);
     const Frame& f = o.frames[std::size_t(s.frame)];
     std::string step = "frame " + std::to_string(s.frame + 1) + " of " + std::to_string(o.frames.size());
     if (o.frames.size() > 1)
         step += ", i = " + num(f.i).substr(f.i < 0 ? 0 : 1);
+    const std::string kind = o.cloud ? "point" : "vertex";
+    std::string back = "behind the eye: " + std::to_string(s.behind_points) + " of " +
+                       std::to_string(o.points.size()) + (o.cloud ? " points" : " vertices");
+    if (s.behind_points > 0)
+        back += s.behind_colour != 15 ? ", drawn light red (B)" : ", drawn as the rest (B)";
+    if (pc::panel_upright()) {
+        draw_upright(s, o, step, kind, back);
+        draw_plan(s);
+        draw_eye_view(s);
+        return;
+    }
+
+    text(0, 0, heading(s, o), title);
     text(0, 1, step, s.on_path ? value : dim);
     if (!s.on_path)
         text(int(step.size()) + 1, 1, "(the eye has left it: R goes back)", dim);
@@ -472,16 +583,11 @@ void draw_panel(const State& s)
     else if (!s.said.empty())
         text(0, 12, s.said, alarm);
 
-    const std::string kind = o.cloud ? "point" : "vertex";
     if (s.picked < 0)
         text(0, 13, "no " + kind + " picked: click near one, or Tab", dim);
     else
         draw_point(s, o);
 
-    std::string back = "behind the eye: " + std::to_string(s.behind_points) + " of " +
-                       std::to_string(o.points.size()) + (o.cloud ? " points" : " vertices");
-    if (s.behind_points > 0)
-        back += s.behind_colour != 15 ? ", drawn light red (B)" : ", drawn as the rest (B)";
     text(0, 22, back, s.behind_points > 0 ? alarm : dim);
 
     text(0, 23, "1-4 object  arrows turn  PgUp PgDn + - nearer/farther  [ ] d  R start  Tab pick", dim);

@@ -65,7 +65,7 @@ struct EyeInset {
     double x(double ze) const { return origin_x + ze * scale; }
     double y(double ye) const;
 };
-EyeInset eye_inset(const State& s);
+EyeInset eye_inset(const State& s, bool upright = false);  // upright: under the numbers
 
 // A number in a message, as a person writes it: whole numbers in full
 // (100000, not 1e+05), others as the shortest text that reads back as them.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "screen/keys.h"
@@ -59,6 +60,10 @@ public:
     void point(const Event& e, bool panel_open);
     bool take_pointer(Event& e);
     void forget_pointer() { pointer_.clear(); }
+    // The display turned the panel's shape: a wait for input ends, as a
+    // pointer's event would end it.
+    void turned() { turned_ = true; }
+    bool take_turned() { return std::exchange(turned_, false); }
 
     // DOS's read of the next key: its character, or 0 and then its scan
     // code for an extended key; from standard input when that is
@@ -75,7 +80,7 @@ private:
     bool ready(Want want, Monitor& monitor);
     bool waiting(Want want) const
     {
-        return !buffer_.empty() || (want == Want::key_or_pointer && !pointer_.empty());
+        return !buffer_.empty() || (want == Want::key_or_pointer && (!pointer_.empty() || turned_));
     }
     void press_due_keys();
     int read_stdin(Monitor& monitor);
@@ -95,6 +100,7 @@ private:
     std::deque<Event> pointer_;
     int pointer_buttons_ = 0;
     bool last_kept_pressed_ = false;  // the last of pointer_ is a press or a release
+    bool turned_ = false;
 };
 
 }  // namespace pc

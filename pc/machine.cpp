@@ -28,6 +28,8 @@ Machine::Machine(Setup setup)
       monitor_({*setup_.target, setup_.sinks, setup_.print_screen, setup_.record}, time_of(setup_), clock_, pacer_, video_, keyboard_)
 {
     points_traced = monitor_.points_traced();
+    if (setup_.upright)
+        video_.set_upright(true);
     pacer_.start();
 }
 

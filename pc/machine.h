@@ -43,6 +43,8 @@ struct Setup {
     // The page's Record button: begins a film with the picture the screen
     // shows at that refresh, or ends it. Unset, the button does nothing.
     std::function<void(const Picture&, int64_t)> record;
+    // Explore mode's panel below the page, upright (the display may turn it).
+    bool upright = false;
     // The display closes with the run: its last picture stays up a while.
     bool hold_last_picture = false;
     // Wall time; null for the system's steady clock.

@@ -128,6 +128,13 @@ void Monitor::take(const Event& e)
         if (!paused_)
             keyboard_.point(e, video_.panel_open());
         break;
+    case Event::Kind::upright:
+        if (video_.upright() != (e.x != 0)) {
+            video_.set_upright(e.x != 0);
+            if (video_.panel_open())
+                keyboard_.turned();
+        }
+        break;
     }
 }
 

@@ -41,21 +41,26 @@ void panel_text(int column, int row, std::string_view text, int color)
         return;
     Video& video = m.video();
     raster::Page& panel = video.drawing_panel();
+    const int wide = video.upright() ? 2 : 1;  // the pixels a glyph's pixel takes across
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int col = column + int(i);
-        if (col < 0 || col >= panel_columns)
+        if (col < 0 || col >= panel_columns / wide)
             continue;
         const auto c = static_cast<unsigned char>(text[i]);
         const font::Glyph* g = c > ' ' && c <= '~' ? &font::ascii[c - ' '] : nullptr;
         video.write_panel_text(col, row, g ? char(c) : ' ', color);
         for (int y = 0; y < font::cell_height; ++y) {
             uint8_t* out = panel.data() + std::size_t(row * font::cell_height + y) * raster::width +
-                           std::size_t(col * font::cell_width);
-            for (int x = 0; x < font::cell_width; ++x)
-                out[x] = g && ((*g)[std::size_t(y)] & (0x80 >> x)) ? uint8_t(color & 15) : 0;
+                           std::size_t(col * font::cell_width * wide);
+            for (int x = 0; x < font::cell_width * wide; ++x)
+                out[x] = g && ((*g)[std::size_t(y)] & (0x80 >> x / wide)) ? uint8_t(color & 15) : 0;
         }
     }
 }
+
+bool panel_upright() { return machine().video().upright(); }
+
+bool panel_turned() { return machine().keyboard().take_turned(); }
 
 void panel_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int color)
 {

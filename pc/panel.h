@@ -13,6 +13,15 @@ namespace pc {
 inline constexpr int panel_columns = 80;  // of 8 × 14 character cells, as the
 inline constexpr int panel_rows = 25;     // 350-line graphics mode wrote text
 
+// Upright (a screen taller than wide, a phone held up), the panel is below
+// the page, in 40 columns of cells twice as wide, 16 × 14, each glyph's
+// pixels doubled as the PC's 40-column text mode did: a picture of 2:3 whose
+// characters a phone's width can show. The display may turn it either way
+// while the panel is open: then panel_turned() says so, once.
+inline constexpr int upright_columns = 40;
+bool panel_upright();
+bool panel_turned();
+
 // Opens the panel, cleared; closegraph closes it.
 void open_panel();
 void panel_clear();

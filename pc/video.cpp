@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pc/panel.h"
+
 namespace pc {
 
 void Video::open_graphics()
@@ -48,6 +50,15 @@ void Video::clear_panel()
     panel_colours_.fill(0);
 }
 
+void Video::set_upright(bool upright)
+{
+    upright_ = upright;
+    panel_text_ = upright ? TextCells{upright_columns, 25, panel_chars_.data(), panel_colours_.data(), 16, 14, 0,
+                                      raster::height}
+                          : TextCells{80, 25, panel_chars_.data(), panel_colours_.data(), 8, 14, raster::width};
+    changed_ = true;
+}
+
 void Video::clear_text()
 {
     text_.clear();
@@ -66,6 +77,13 @@ void Video::write_line(std::string_view text)
 
 Picture Video::picture()
 {
+    if (graphics_ && panel_open_ && upright_) {
+        constexpr std::size_t page = std::size_t(raster::width) * raster::height;
+        beside_.resize(2 * page);
+        std::memcpy(beside_.data(), pages_[std::size_t(visual_)].data(), page);
+        std::memcpy(beside_.data() + page, panel_.data(), page);
+        return {raster::width, 2 * raster::height, beside_.data(), &palette_, false, 2, 3, true, &panel_text_};
+    }
     if (graphics_ && panel_open_) {
         constexpr int w = 2 * raster::width;
         beside_.resize(std::size_t(w) * raster::height);

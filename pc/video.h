@@ -61,6 +61,10 @@ public:
         panel_colours_[i] = uint8_t(colour & 15);
     }
     void clear_panel();
+    // Upright: the panel below the page, 40 columns of 16 × 14 cells.
+    // Whatever was written is to be written again in the new shape.
+    bool upright() const { return upright_; }
+    void set_upright(bool upright);
     raster::Page& drawing_panel()
     {
         changed_ = true;
@@ -110,10 +114,11 @@ private:
 
     raster::Page panel_;
     bool panel_open_ = false;
+    bool upright_ = false;
     std::array<char, 80 * 25> panel_chars_{};
     std::array<uint8_t, 80 * 25> panel_colours_{};
     TextCells panel_text_{80, 25, panel_chars_.data(), panel_colours_.data(), 8, 14, raster::width};
-    std::vector<uint8_t> beside_;  // the page with the panel beside it
+    std::vector<uint8_t> beside_;  // the page with the panel beside it, or below it
 
     TextScreen text_;
     TextScreen::Pixels text_pixels_;  // the text screen as the VGA showed it

@@ -186,6 +186,8 @@ void say_ignored(const Options& o, const Display& display)
         if (user != display.name && std::find(o.given.begin(), o.given.end(), option) != o.given.end())
             say(stderr, "option '" + std::string(option) + "' is ignored by the " + std::string(display.name) +
                             " display: only the " + std::string(user) + " uses it");
+    if (o.upright && display.name == std::string_view("terminal"))
+        say(stderr, "option '--upright' is ignored by the terminal display: it writes the panel as its own text");
 }
 
 // The display the options ask for, or the first that opens. When none
@@ -294,6 +296,7 @@ int run(int argc, char** argv)
     // fast as it can unless asked otherwise.
     setup.speed = o.speed.value_or(shown && shown->watched ? 1 : 0);
     setup.hold_last_picture = shown && shown->closes;
+    setup.upright = o.upright && shown && shown->name != std::string_view("terminal");
     setup.print_screen = [](const Picture& picture) { say(stderr, print_screen(picture)); };
 #ifdef __EMSCRIPTEN__
     // The page's Record button makes the film --record would, at the pace

@@ -153,6 +153,13 @@ const OptionSpec other_options[] = {
          return "";
      },
      nullptr, true},
+    {"--upright", 0, "",
+     "explore mode for a screen taller than wide (a phone held upright): the panel below the page, in 40 "
+     "columns of characters twice as wide, a picture of 2:3",
+     [](Options& o, std::string_view) -> std::string {
+         o.upright = true;
+         return "";
+     }},
     {"--trace-points", 0, "FILE",
      "write every point the program projects to FILE: world, eye, screen and pixel coordinates, and the eye "
      "whenever it changes",
@@ -333,6 +340,8 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
         return "unexpected operand " + quoted(argv[optind]) + ": vantrel takes options only";
     if (o.explore && (o.scene || o.loop))
         return std::string(o.loop ? "option '--loop'" : "option '--scene'") + " is for the show, not explore mode";
+    if (o.upright && !o.explore)
+        return "option '--upright' is for explore mode (--explore)";
     return o;
 }
 

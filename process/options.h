@@ -30,6 +30,7 @@ struct Options {
     std::optional<int> scene;          // the show starts at this scene, 1 to 4; none: at the first
     bool loop = false;                 // the show plays again and again
     std::string explore_state;         // where explore mode opens; empty: its first view
+    bool upright = false;              // explore mode's panel below the page, in 40 columns
     DisplaySettings settings;
     bool verbose = false;              // the displays say what they chose
     std::vector<std::string_view> given;  // the names of the options given, as the table has them

@@ -51,7 +51,7 @@ struct TextCells {
     const char* chars = nullptr;
     const uint8_t* colours = nullptr;
     // The cells' own size in the picture's pixels, and where they begin.
-    int cell_width = 8, cell_height = 14, left = 0;
+    int cell_width = 8, cell_height = 14, left = 0, top = 0;
 };
 
 // One picture of the screen: `width` × `height` colour indices, row by row.
@@ -63,7 +63,8 @@ struct Picture {
     const raster::Palette* palette = nullptr;
     bool text = false;  // the text screen, not a graphics page
     // The shape it is shown at, width : height. Explore mode shows a page
-    // with its panel beside it: two 4:3 monitors side by side, 8:3.
+    // with its panel beside it: two 4:3 monitors side by side, 8:3 (or,
+    // upright, the panel below the page: 2:3).
     int aspect_width = 4, aspect_height = 3;
     bool pointer = false;  // the program reads the pointer: show it
     // Explore mode's panel as the text written in it; its pixels, in the

@@ -188,6 +188,9 @@ std::pair<int, int> shown_size(const Picture& picture, Aspect aspect)
 {
     if (aspect == Aspect::square)
         return {picture.width, picture.height};
+    // Monitors side by side keep their rows; stacked (upright), their width.
+    if (picture.aspect_height * 4 > picture.aspect_width * 3)
+        return {width, width * picture.aspect_height / picture.aspect_width};
     return {height * picture.aspect_width / picture.aspect_height, height};
 }
 

@@ -98,8 +98,9 @@ private:
 };
 
 // The size `picture` is kept at: at the monitor's aspect 480 rows, as wide
-// as its shape makes them (640 for 4:3; 1280 for explore mode's 8:3); or its
-// own pixels.
+// as its shape makes them (640 for 4:3; 1280 for explore mode's 8:3), or for
+// a shape taller than 4:3, 640 columns (640 x 960 for explore mode upright,
+// 2:3); or its own pixels.
 std::pair<int, int> shown_size(const Picture& picture, Aspect aspect);
 
 // `picture` at `to_width` × `to_height`, with exactly the colours it uses.

@@ -22,6 +22,7 @@ struct Event {
         pointer,       // the pointer at (x, y), picture pixels; `buttons` held
         wheel,         // a wheel step: `steps` > 0 away from the user
         record,        // the page's Record button: a film begins, or ends
+        upright,       // the screen turned: taller than wide (x = 1) or not (x = 0)
     };
     Kind kind = Kind::key;
     keys::Key key{};

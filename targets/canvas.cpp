@@ -24,7 +24,8 @@ int canvas_open();
 // program reads the pointer.
 void canvas_present(const uint8_t* pixels, int width, int height, int aspect_width, int aspect_height, int reads);
 // The next event into `name` (at most `size` bytes) and `values` (held, x, y,
-// buttons, steps); its kind, 0 when there is none.
+// buttons, steps; for the screen turned, x is 1 when it is taller than
+// wide); its kind, 0 when there is none.
 int canvas_next_event(char* name, int size, int* values);
 // The program waits for the user (`waiting`), or a key came that ends the wait.
 void canvas_waiting(int waiting);
@@ -38,7 +39,7 @@ void canvas_close();
 
 namespace {
 
-constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5, kind_record = 6;
+constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5, kind_record = 6, kind_upright = 7;
 
 class Canvas final : public Target {
 public:
@@ -75,6 +76,8 @@ public:
                 events.push_back({Event::Kind::print_screen});
             } else if (kind == kind_record) {
                 events.push_back({Event::Kind::record});
+            } else if (kind == kind_upright) {
+                events.push_back({Event::Kind::upright, {}, values[1] != 0});
             } else if (kind == kind_pointer || kind == kind_wheel) {
                 events.push_back({kind == kind_pointer ? Event::Kind::pointer : Event::Kind::wheel, {}, values[1],
                                   values[2], values[3], values[4]});

@@ -41,7 +41,7 @@ mergeInto(LibraryManager.library, {
     };
     Module.canvas = state;
     state.note(state, 'open');
-    const kinds = {key: 1, pause: 2, print_screen: 3, pointer: 4, wheel: 5, record: 6};
+    const kinds = {key: 1, pause: 2, print_screen: 3, pointer: 4, wheel: 5, record: 6, upright: 7};
     const wake = () => { if (state.wake) state.wake(); };
     // What the picture shows, in words for those who cannot see it: said
     // politely where the run changes (a wait for a key begins or ends),
@@ -157,7 +157,14 @@ mergeInto(LibraryManager.library, {
         requestAnimationFrame(draw);
       }
     };
-    window.addEventListener('resize', fit);
+    // Explore mode lays its panel out below the page while the screen is
+    // taller than wide (--upright, which the page gives it at the start).
+    let upright = state.explore && Module.arguments.includes('--upright');
+    window.addEventListener('resize', () => {
+      if (state.explore && upright !== innerHeight > innerWidth)
+        send('upright', "", 0, (upright = !upright) ? 1 : 0);
+      fit();
+    });
     document.addEventListener('fullscreenchange', () => { fit(); screen.focus(); });
 
     // A phone that gives only videos the whole screen (an iPhone) gives the
