@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -33,6 +34,31 @@ std::string num(float v)
 std::string num(int v) { return v < 0 ? std::to_string(v) : " " + std::to_string(v); }
 
 void text(int column, int row, const std::string& t, int colour) { pc::panel_text(column, row, t, colour); }
+
+// Text from (column, row) on, folded at its spaces into the panel's columns,
+// line after line; upright down to the plan, and what finds no room there is
+// left out. The row after it.
+constexpr int upright_text_rows = 16;
+[[gnu::noinline]] int words(int column, int row, std::string_view t, int colour)
+{
+    const bool upright = pc::panel_upright();
+    const int columns = upright ? pc::upright_columns : pc::panel_columns;
+    while (!t.empty() && row < (upright ? upright_text_rows : pc::panel_rows)) {
+        const std::size_t room = std::size_t(std::max(0, columns - column));
+        std::size_t cut = t.size();
+        if (cut > room) {
+            cut = t.rfind(' ', room);
+            if (cut == std::string_view::npos || cut == 0)
+                cut = column > 0 ? 0 : room;  // on the next line, whole
+        }
+        if (cut > 0)
+            text(column, row, std::string(t.substr(0, cut)), colour);
+        ++row;
+        column = 0;
+        t = t.substr(std::min(t.size(), cut + (cut < t.size() && t[cut] == ' ')));
+    }
+    return row;
+}
 
 // "name value" at a column, the name in grey.
 void field(int column, int row, const std::string& name, const std::string& v)
@@ -331,6 +357,34 @@ std::string heading(const State& s, const Object& o)
     return std::to_string(s.object + 1) + " " + std::string(o.name) + " (" + std::string(o.scene) + ")";
 }
 
+// What is unexpected in a point's way, a line each (or that nothing is),
+// from row r on; the row after them.
+int say_flags(int r, const Stages& t, const Object& o)
+{
+    if (t.behind)
+        r = words(0, r, "behind the eye (ze < 0): its ray crosses the eye, mirrored", alarm);
+    if (t.wrapped)
+        r = words(0, r, "beyond 16 bits: the truncated screen position wraps around", alarm);
+    if (t.off)
+        r = words(0, r, o.cloud ? "off the screen: the point is not drawn" : "off the screen: its lines are drawn to the edge",
+                  alarm);
+    if (!t.behind && !t.wrapped && !t.off)
+        r = words(0, r, "in front of the eye and on the screen", fine);
+    return r;
+}
+
+// A point's way, a stage a line: the world, the eye, the screen, the pixel
+// (a whole number, written as a float writes it).
+struct Way {
+    static constexpr const char* names[4] = {"world", "eye", "screen", "pixel"};
+    float at[4][3];
+    Way(const Point& p, const Stages& t)
+        : at{{p.x, p.y, p.z}, {t.xe, t.ye, t.ze}, {t.X, t.Y, 0}, {float(t.x), float(t.y), 0}}
+    {
+    }
+    static int count(int stage) { return stage < 2 ? 3 : 2; }
+};
+
 // The columns of the stages' tables.
 constexpr int col0 = 0, col1 = 15, col2 = 30, col3 = 45;
 
@@ -410,114 +464,53 @@ void draw_point(const State& s, const Object& o)
     text(12, 14, "x", label);
     text(27, 14, "y", label);
     text(42, 14, "z", label);
-    auto row = [&](int r, const char* name, std::initializer_list<std::string> vs) {
-        text(0, r, name, label);
-        int c = 11;
-        for (const auto& v : vs) {
-            text(c, r, v, value);
-            c += 15;
-        }
-    };
-    row(15, "world", {num(p.x), num(p.y), num(p.z)});
-    row(16, "eye", {num(t.xe), num(t.ye), num(t.ze)});
-    row(17, "screen", {num(t.X), num(t.Y)});
-    row(18, "pixel", {num(int(t.x)), num(int(t.y))});
-    int r = 19;
-    if (t.behind)
-        text(0, r++, "behind the eye (ze < 0): its ray crosses the eye, mirrored", alarm);
-    if (t.wrapped)
-        text(0, r++, "beyond 16 bits: the truncated screen position wraps around", alarm);
-    if (t.off)
-        text(0, r++, o.cloud ? "off the screen: the point is not drawn" : "off the screen: its lines are drawn to the edge",
-             alarm);
-    if (!t.behind && !t.wrapped && !t.off)
-        text(0, r++, "in front of the eye and on the screen", fine);
+    const Way w(p, t);
+    for (int i = 0; i < 4; ++i) {
+        text(0, 15 + i, Way::names[i], label);
+        for (int k = 0; k < w.count(i); ++k)
+            text(11 + 15 * k, 15 + i, num(w.at[i][k]), value);
+    }
+    say_flags(19, t, o);
 }
 
-// --- upright: 40 columns above the plan and the eye's view ----------------
+// A number of the eye, the screen or the viewing coefficients, with where it
+// stands beside the page.
+struct Number {
+    const char* name;
+    float v;
+    int colour;  // what a stage uses is lit
+    int column, row;
+};
 
-constexpr int upright_text_rows = 16;
-
-// Text from (column, row) on, folded at its spaces into the 40 columns, line
-// after line down to the plan; what finds no room is left out. The row after it.
-[[gnu::noinline]] int words(int column, int row, std::string_view t, int colour)
+void lit(int column, int row, const Number& n)
 {
-    while (!t.empty() && row < upright_text_rows) {
-        const std::size_t room = std::size_t(std::max(0, pc::upright_columns - column));
-        std::size_t cut = t.size();
-        if (cut > room) {
-            cut = t.rfind(' ', room);
-            if (cut == std::string_view::npos || cut == 0)
-                cut = column > 0 ? 0 : room;  // on the next line, whole
-        }
-        if (cut > 0)
-            text(column, row, std::string(t.substr(0, cut)), colour);
-        ++row;
-        column = 0;
-        t = t.substr(std::min(t.size(), cut + (cut < t.size() && t[cut] == ' ')));
-    }
-    return row;
+    text(column, row, n.name, label);
+    text(column + int(std::strlen(n.name)) + 1, row, num(n.v), n.colour);
 }
 
-// The same numbers as beside the page, a line after another: what a stage of
-// Enter works out in its table stays for a screen as wide as the page's.
-void draw_upright(const State& s, const Object& o, const std::string& step, const std::string& kind,
-                  const std::string& back)
+// The picked point upright: its way a stage a line, in place of the tables
+// of each stage, which need a screen as wide as the page's.
+int point_upright(int r, const State& s, const Object& o)
 {
-    int r = words(0, 0, heading(s, o), title);
-    text(0, r, step, s.on_path ? value : dim);
-    const int after = int(step.size()) + 1;
-    if (!s.on_path)
-        r = words(after, r, "(the eye has left it: R goes back)", dim);
-    else if (s.playing)
-        r = words(after, r, "playing", fine);
-    else
-        ++r;
-    r = words(0, r, o.path, dim);
-    const std::pair<const char*, float> eye[6] = {{"rho  ", s.eye.rho}, {"theta", s.eye.theta}, {"phi  ", s.eye.phi},
-                                                  {"d    ", d},         {"c1   ", c1},          {"c2   ", c2}};
-    for (int i = 0; i < 6; ++i)
-        field(i % 2 * 20, r + i / 2, eye[i].first, num(eye[i].second));
-    r += 3;
-    if (s.prompting) {
-        r = words(0, r, "= " + s.typed + "_", title);
-        r = words(0, r, s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said, s.said.empty() ? dim : alarm);
-    } else {
-        r = words(0, r, s.said, alarm);
+    const Point& p = o.points[std::size_t(s.picked)];
+    const Stages t = follow(p);
+    r = words(0, r, point_heading(s, o), title);
+    const Way w(p, t);
+    for (int i = 0; i < 4; ++i) {
+        std::string line = Way::names[i];
+        line.resize(6, ' ');
+        for (int k = 0; k < w.count(i); ++k)
+            line += num(w.at[i][k]) + " ";
+        r = words(0, r, line, value);
     }
-    if (s.picked < 0) {
-        r = words(0, r, "no " + kind + " picked: click near one, or Tab", dim);
-    } else {
-        const Point& p = o.points[std::size_t(s.picked)];
-        const Stages t = follow(p);
-        r = words(0, r, point_heading(s, o), title);
-        // Its way, a stage a line; a pixel is a whole number, as a float writes it.
-        const char* names[4] = {"world ", "eye   ", "screen", "pixel "};
-        const float at[4][3] = {{p.x, p.y, p.z}, {t.xe, t.ye, t.ze}, {t.X, t.Y}, {float(t.x), float(t.y)}};
-        for (int i = 0; i < 4; ++i) {
-            std::string line = names[i];
-            for (int k = 0; k < 3 - i / 2; ++k)
-                line += num(at[i][k]) + " ";
-            r = words(0, r, line, value);
-        }
-        if (t.behind)
-            r = words(0, r, "behind the eye (ze < 0): mirrored", alarm);
-        if (t.wrapped)
-            r = words(0, r, "beyond 16 bits: it wraps around", alarm);
-        if (t.off)
-            r = words(0, r, "off the screen", alarm);
-    }
-    r = words(0, r, back, s.behind_points > 0 ? alarm : dim);
-    // The viewing coefficients, where there is room left.
-    r = words(0, r, "V: (xe ye ze 1) = (xw yw zw 1) V", dim);
-    const std::pair<const char*, float> v[9] = {{"v11", v11}, {"v12", v12}, {"v13", v13}, {"v21", v21}, {"v22", v22},
-                                                {"v23", v23}, {"v32", v32}, {"v33", v33}, {"v43", v43}};
-    for (int i = 0; i < 9 && r + i / 2 < upright_text_rows; ++i)
-        field(i % 2 * 20, r + i / 2, v[i].first, num(v[i].second));
+    return say_flags(r, t, o);
 }
 
 }  // namespace
 
+// Beside the page each part has its row; upright (40 columns) the parts
+// follow one another down to the plan, the coefficients last, as far as
+// there is room.
 void draw_panel(const State& s)
 {
     if (s.help) {
@@ -525,73 +518,87 @@ void draw_panel(const State& s)
         return;
     }
     const Object& o = object(s.object);
+    const bool up = pc::panel_upright();
     pc::panel_clear();
 
+    int r = words(0, 0, heading(s, o), title);
     const Frame& f = o.frames[std::size_t(s.frame)];
     std::string step = "frame " + std::to_string(s.frame + 1) + " of " + std::to_string(o.frames.size());
     if (o.frames.size() > 1)
         step += ", i = " + num(f.i).substr(f.i < 0 ? 0 : 1);
+    text(0, r, step, s.on_path ? value : dim);
+    if (!s.on_path)
+        r = words(int(step.size()) + 1, r, "(the eye has left it: R goes back)", dim);
+    else if (s.playing)
+        r = words(int(step.size()) + 1, r, "playing", fine);
+    else
+        ++r;
+    r = words(0, r, o.path, dim);
+
+    // What a stage uses is lit.
+    const int eye_colour = s.stage == 1 ? title : value, screen_colour = s.stage == 2 ? title : value;
+    const Number numbers[15] = {
+        {"rho  ", s.eye.rho, value, 0, 4},    {"theta", s.eye.theta, value, 20, 4}, {"phi  ", s.eye.phi, value, 40, 4},
+        {"d    ", d, screen_colour, 0, 5},    {"c1   ", c1, screen_colour, 20, 5},  {"c2   ", c2, screen_colour, 40, 5},
+        {"v11", v11, eye_colour, 0, 8},       {"v12", v12, eye_colour, 20, 8},      {"v13", v13, eye_colour, 40, 8},
+        {"v21", v21, eye_colour, 0, 9},       {"v22", v22, eye_colour, 20, 9},      {"v23", v23, eye_colour, 40, 9},
+        {"v32", v32, eye_colour, 20, 10},     {"v33", v33, eye_colour, 40, 10},     {"v43", v43, eye_colour, 40, 11},
+    };
+    // Upright two a line, from row r on.
+    auto put = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (!up)
+                lit(numbers[i].column, numbers[i].row, numbers[i]);
+            else if (r + (i - from) / 2 < upright_text_rows)
+                lit((i - from) % 2 * 20, r + (i - from) / 2, numbers[i]);
+        r += (to - from + 1) / 2;
+    };
+    put(0, 6);
+    auto coefficients = [&] {
+        r = words(0, up ? r : 7, "viewing coefficients: (xe ye ze 1) = (xw yw zw 1) V", dim);
+        put(6, 15);
+    };
+    if (!up)
+        coefficients();
+
+    // Beside the page a long message is cut at the panel's edge, as ever.
+    if (s.prompting) {
+        const std::string typed = "= " + s.typed + "_";
+        const std::string hint = s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said;
+        const int colour = s.said.empty() ? dim : alarm;
+        if (up) {
+            r = words(0, r, typed, title);
+            r = words(0, r, hint, colour);
+        } else {
+            text(0, 12, typed, title);
+            text(int(s.typed.size()) + 5, 12, hint, colour);
+        }
+    } else if (up) {
+        r = words(0, r, s.said, alarm);
+    } else if (!s.said.empty()) {
+        text(0, 12, s.said, alarm);
+    }
+
     const std::string kind = o.cloud ? "point" : "vertex";
+    if (s.picked < 0)
+        r = words(0, up ? r : 13, "no " + kind + " picked: click near one, or Tab", dim);
+    else if (up)
+        r = point_upright(r, s, o);
+    else
+        draw_point(s, o);
+
     std::string back = "behind the eye: " + std::to_string(s.behind_points) + " of " +
                        std::to_string(o.points.size()) + (o.cloud ? " points" : " vertices");
     if (s.behind_points > 0)
         back += s.behind_colour != 15 ? ", drawn light red (B)" : ", drawn as the rest (B)";
-    if (pc::panel_upright()) {
-        draw_upright(s, o, step, kind, back);
-        draw_plan(s);
-        draw_eye_view(s);
-        return;
+    r = words(0, up ? r : 22, back, s.behind_points > 0 ? alarm : dim);
+
+    if (up) {
+        coefficients();
+    } else {
+        text(0, 23, "1-4 object  arrows turn  PgUp PgDn + - nearer/farther  [ ] d  R start  Tab pick", dim);
+        text(0, 24, "Enter step  = type  Space play  < > frame  B behind  P state  F1 ? keys  Esc", dim);
     }
-
-    text(0, 0, heading(s, o), title);
-    text(0, 1, step, s.on_path ? value : dim);
-    if (!s.on_path)
-        text(int(step.size()) + 1, 1, "(the eye has left it: R goes back)", dim);
-    else if (s.playing)
-        text(int(step.size()) + 1, 1, "playing", fine);
-    text(0, 2, std::string(o.path), dim);
-
-    // What a stage uses is lit.
-    const int eye_colour = s.stage == 1 ? title : value, screen_colour = s.stage == 2 ? title : value;
-    auto lit = [&](int column, int row, const std::string& name, const std::string& v, int colour) {
-        text(column, row, name, label);
-        text(column + int(name.size()) + 1, row, v, colour);
-    };
-    lit(0, 4, "rho  ", num(s.eye.rho), value);
-    lit(20, 4, "theta", num(s.eye.theta), value);
-    lit(40, 4, "phi  ", num(s.eye.phi), value);
-    lit(0, 5, "d    ", num(d), screen_colour);
-    lit(20, 5, "c1   ", num(c1), screen_colour);
-    lit(40, 5, "c2   ", num(c2), screen_colour);
-
-    text(0, 7, "viewing coefficients: (xe ye ze 1) = (xw yw zw 1) V", dim);
-    lit(0, 8, "v11", num(v11), eye_colour);
-    lit(20, 8, "v12", num(v12), eye_colour);
-    lit(40, 8, "v13", num(v13), eye_colour);
-    lit(0, 9, "v21", num(v21), eye_colour);
-    lit(20, 9, "v22", num(v22), eye_colour);
-    lit(40, 9, "v23", num(v23), eye_colour);
-    lit(20, 10, "v32", num(v32), eye_colour);
-    lit(40, 10, "v33", num(v33), eye_colour);
-    lit(40, 11, "v43", num(v43), eye_colour);
-
-    if (s.prompting) {
-        text(0, 12, "= " + s.typed + "_", title);
-        text(int(s.typed.size()) + 5, 12, s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said,
-             s.said.empty() ? dim : alarm);
-    }
-    else if (!s.said.empty())
-        text(0, 12, s.said, alarm);
-
-    if (s.picked < 0)
-        text(0, 13, "no " + kind + " picked: click near one, or Tab", dim);
-    else
-        draw_point(s, o);
-
-    text(0, 22, back, s.behind_points > 0 ? alarm : dim);
-
-    text(0, 23, "1-4 object  arrows turn  PgUp PgDn + - nearer/farther  [ ] d  R start  Tab pick", dim);
-    text(0, 24, "Enter step  = type  Space play  < > frame  B behind  P state  F1 ? keys  Esc", dim);
 
     draw_plan(s);
     draw_eye_view(s);

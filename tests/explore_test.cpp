@@ -26,6 +26,7 @@
 #include "scenes/graphmode.h"
 #include "scenes/scenes.h"
 #include "run.h"
+#include "screen/target.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"
 
@@ -1049,6 +1050,224 @@ PointCount check_points(const std::string& path)
         }
     }
     return n;
+}
+
+// --- upright ------------------------------------------------------------------
+
+// What a run showed and did, upright or beside: each picture's page, the last
+// picture whole with its panel's cells, every call but the panel's, every point.
+struct Watched {
+    std::vector<uint64_t> pages;
+    std::vector<uint8_t> last;
+    int width = 0, height = 0, aspect_width = 0, aspect_height = 0;
+    TextCells cells{};
+    std::string chars;
+    std::vector<std::string> calls, points;
+};
+
+// A display that turns (the screen taller than wide, or not again) at the
+// polls of `turns`.
+struct Turning final : Target {
+    Watched* w;
+    std::vector<std::pair<int, bool>> turns;
+    int polls = 0;
+    Turning(Watched* watched, std::vector<std::pair<int, bool>> t) : w(watched), turns(std::move(t)) {}
+    void present(const Picture& p) override
+    {
+        if (p.text)
+            return;
+        w->pages.push_back(digest(p.pixels, p.width));
+        w->last.assign(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height));
+        w->width = p.width;
+        w->height = p.height;
+        w->aspect_width = p.aspect_width;
+        w->aspect_height = p.aspect_height;
+        if (p.panel_text) {
+            w->cells = *p.panel_text;
+            w->chars.assign(p.panel_text->chars, std::size_t(w->cells.columns * w->cells.rows));
+        }
+    }
+    void poll(std::vector<Event>& events) override
+    {
+        ++polls;
+        for (const auto& [at, upright] : turns)
+            if (at == polls)
+                events.push_back({Event::Kind::upright, {}, upright ? 1 : 0});
+    }
+    void wait(std::chrono::milliseconds) override {}
+    bool has_keyboard() const override { return true; }
+};
+
+struct Calls final : Sink {
+    Watched* w;
+    explicit Calls(Watched* watched) : w(watched) {}
+    bool wants_calls() const override { return true; }
+    bool wants_points() const override { return true; }
+    void call(std::string_view name, std::span<const int> args) override
+    {
+        std::string line(name);
+        for (int a : args)
+            line += " " + std::to_string(a);
+        keep(name, line);
+    }
+    void call(std::string_view name, std::string_view text) override { keep(name, std::string(name) + " " + std::string(text)); }
+    void keep(std::string_view name, const std::string& line)
+    {
+        if (!name.starts_with("panel_") && name != "open_panel")
+            w->calls.push_back(line);
+    }
+    void point(const TracedPoint& p) override
+    {
+        std::string line(p.operation);
+        for (float v : p.viewed)
+            line += " " + std::to_string(v);
+        w->points.push_back(line + " " + std::to_string(p.pixel[0]) + " " + std::to_string(p.pixel[1]));
+    }
+};
+
+Watched watch_explore(const std::string& state, const std::vector<std::string>& keys, bool upright,
+                      std::vector<std::pair<int, bool>> turns = {})
+{
+    Watched w;
+    Setup setup;
+    setup.target = std::make_unique<Turning>(&w, std::move(turns));
+    setup.sinks.push_back(std::make_unique<Calls>(&w));
+    setup.script = named(keys);
+    setup.upright = upright;
+    setup.out = std::tmpfile();
+    std::FILE* out = setup.out;
+    opened = state;
+    install(std::make_unique<Machine>(std::move(setup)));
+    explore_from_state();
+    machine().finish();
+    install(nullptr);
+    std::fclose(out);
+    return w;
+}
+
+// The upright panel's 40 × 25 cells read back from the picture, each glyph
+// twice as wide as the font's.
+std::vector<std::string> upright_lines(const Watched& w)
+{
+    std::vector<std::string> lines;
+    for (int row = 0; row < 25; ++row) {
+        std::string line;
+        for (int col = 0; col < pc::upright_columns; ++col) {
+            pc::font::Glyph cell{};
+            bool doubled = true;
+            for (int y = 0; y < pc::font::cell_height; ++y)
+                for (int x = 0; x < 2 * pc::font::cell_width; ++x) {
+                    const std::size_t at = std::size_t((page_height + row * pc::font::cell_height + y) * w.width +
+                                                       col * 2 * pc::font::cell_width + x);
+                    if (w.last[at] && x % 2 == 0)
+                        cell[std::size_t(y)] |= uint8_t(0x80 >> (x / 2));
+                    if (x % 2 == 1 && (w.last[at] != 0) != (w.last[at - 1] != 0))
+                        doubled = false;
+                }
+            char c = '?';
+            for (std::size_t g = 0; g < pc::font::ascii.size() && doubled; ++g)
+                if (pc::font::ascii[g] == cell) {
+                    c = char(' ' + g);
+                    break;
+                }
+            line += c;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(Upright, ThePanelBelowThePageIn40ColumnsWithThePageAndItsCallsAsBeside)
+{
+    const struct {
+        const char* name;
+        const char* state;
+        std::vector<std::string> keys;
+    } table[] = {
+        {"the first view", "", {}},
+        {"a corner behind the eye, picked", "o1,f1", {"Tab"}},
+        {"the circled pyramid turned, nearer, a wider screen", "", {"2", "Tab", "Left", "PgUp", "]"}},
+        {"the sphere, a point picked", "", {"3", "Tab", "Tab"}},
+        {"the lattice stepped, as the show draws behind", "", {"4", ".", ".", "Tab", "B"}},
+        {"a value being typed", "", {"=", "r", "h", "o"}},
+        {"a message", "", {"[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "["}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const Watched wide = watch_explore(row.state, row.keys, false);
+        const Watched up = watch_explore(row.state, row.keys, true);
+        ASSERT_EQ(up.width, page_width);
+        ASSERT_EQ(up.height, 2 * page_height);
+        EXPECT_EQ(up.aspect_width * 3, up.aspect_height * 2) << "2:3, two monitors one above the other";
+        EXPECT_EQ(wide.width, 2 * page_width);
+        // The page is the same, picture after picture, drawn by the same calls
+        // through the same points.
+        EXPECT_EQ(up.pages, wide.pages);
+        EXPECT_EQ(up.calls, wide.calls);
+        EXPECT_EQ(up.points, wide.points);
+
+        // The panel's cells are 16 × 14 under the page, and what they show is what they hold.
+        EXPECT_EQ(up.cells.columns, 40);
+        EXPECT_EQ(up.cells.rows, 25);
+        EXPECT_EQ(up.cells.cell_width, 16);
+        EXPECT_EQ(up.cells.cell_height, 14);
+        EXPECT_EQ(up.cells.left, 0);
+        EXPECT_EQ(up.cells.top, page_height);
+        // (Rows 16 to 23 are the plan's and the eye's view's: no text is written there.)
+        const auto lines = upright_lines(up);
+        for (int r = 0; r < 25; ++r)
+            EXPECT_EQ(r >= 16 && r < 24 ? std::string(40, ' ') : lines[std::size_t(r)],
+                      up.chars.substr(std::size_t(r) * 40, 40))
+                << "row " << r;
+
+        // Its numbers are the program's; the plan and the eye's view below them whole.
+        const auto numbers = [&](const std::vector<std::string>& ls, const char* name) {
+            const auto v = after(ls, name);
+            return v.empty() ? std::string("none") : v[0];
+        };
+        for (const char* name : {"rho", "theta", "phi", "d", "c1", "c2"})
+            EXPECT_EQ(numbers(lines, name), numbers(panel_lines({{}, wide.last, wide.width}), name)) << name;
+        EXPECT_NE(lines[24].find("plan: x right, y up"), std::string::npos);
+        EXPECT_NE(lines[24].find("eye: ze right ye up"), std::string::npos);
+        for (const auto& [left, right] : {std::pair{86, 233}, std::pair{322, 637}}) {
+            int frame = 0, edge = 0;
+            for (int x = left; x <= right; ++x)
+                for (int y : {226, 333}) {
+                    ++edge;
+                    frame += up.last[std::size_t((page_height + y) * page_width + x)] != 0;
+                }
+            for (int y = 226; y <= 333; ++y)
+                for (int x : {left, right}) {
+                    ++edge;
+                    frame += up.last[std::size_t((page_height + y) * page_width + x)] != 0;
+                }
+            EXPECT_EQ(frame, edge) << "the box from x = " << left << " is framed all round";
+        }
+    }
+}
+
+TEST(Upright, TheScreenTurnsEitherWayAndThePanelIsWrittenAgainInItsShape)
+{
+    const std::vector<std::string> keys{"2", "Tab", "Left", "Left", "PgUp"};
+    const Watched wide = watch_explore("", keys, false), up = watch_explore("", keys, true);
+    const struct {
+        const char* name;
+        bool from;
+        std::vector<std::pair<int, bool>> turns;
+        const Watched& as;
+    } table[] = {
+        {"turned upright", false, {{2, true}}, up},
+        {"turned on its side", true, {{2, false}}, wide},
+        {"upright and back", false, {{2, true}, {3, false}}, wide},
+        {"told what it is already", true, {{1, true}, {2, true}}, up},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const Watched w = watch_explore("", keys, row.from, row.turns);
+        EXPECT_EQ(w.width, row.as.width);
+        EXPECT_EQ(w.last, row.as.last) << "the same picture as a run in that shape all along";
+        EXPECT_EQ(w.calls, wide.calls);
+    }
 }
 
 TEST(PointTrace, EveryPointOfTheShowWithItsStagesAsStored)
