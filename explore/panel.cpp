@@ -31,9 +31,9 @@ std::string num(float v)
     char* end = decimal::shortest(s + 1, v);
     return s[1] == '-' ? std::string(s + 1, end) : std::string(s, end);
 }
-std::string num(int v) { return v < 0 ? std::to_string(v) : " " + std::to_string(v); }
 
 void text(int column, int row, const std::string& t, int colour) { pc::panel_text(column, row, t, colour); }
+[[gnu::noinline]] void text(int column, int row, const char* t, int colour) { pc::panel_text(column, row, t, colour); }
 
 // Text from (column, row) on, folded at its spaces into the panel's columns,
 // line after line; upright down to the plan, and what finds no room there is
@@ -61,10 +61,10 @@ constexpr int upright_text_rows = 16;
 }
 
 // "name value" at a column, the name in grey.
-void field(int column, int row, const std::string& name, const std::string& v)
+void field(int column, int row, const char* name, const std::string& v)
 {
     text(column, row, name, label);
-    text(column + int(name.size()) + 1, row, v, value);
+    text(column + int(std::strlen(name)) + 1, row, v, value);
 }
 
 // --- the plan --------------------------------------------------------------
@@ -386,20 +386,21 @@ struct Way {
 };
 
 // The columns of the stages' tables.
-constexpr int col0 = 0, col1 = 15, col2 = 30, col3 = 45;
+constexpr const char* eye_names[3] = {"xe", "ye", "ze"};
+constexpr int col0 = 0, col1 = 15, col3 = 45;  // and between them every 15
 
 // The picked point, one stage of its way a press of Enter (0: all of it).
 void draw_point(const State& s, const Object& o)
 {
     const Point& p = o.points[std::size_t(s.picked)];
     const Stages t = follow(p);
+    const Way w(p, t);
     text(0, 13, point_heading(s, o), title);
     if (s.stage == 1) {
         // Each eye coordinate the sum down its column, as viewing() works it
         // out: in double, rounded to a float once.
-        text(col1 + 1, 14, "xe", label);
-        text(col2 + 1, 14, "ye", label);
-        text(col3 + 1, 14, "ze", label);
+        for (int c = 0; c < 3; ++c)
+            text(col1 + 1 + 15 * c, 14, eye_names[c], label);
         const std::pair<const char*, float> world[3] = {{"xw", p.x}, {"yw", p.y}, {"zw", p.z}};
         const float coefficient[3][3] = {{v11, v12, v13}, {v21, v22, v23}, {0, v32, v33}};
         for (int r = 0; r < 3; ++r) {
@@ -413,23 +414,23 @@ void draw_point(const State& s, const Object& o)
         text(col0, 18, "+", label);
         text(col3, 18, num(v43), title);
         text(col0, 19, "= eye", label);
-        text(col1, 19, num(t.xe), value);
-        text(col2, 19, num(t.ye), value);
-        text(col3, 19, num(t.ze), value);
+        for (int c = 0; c < 3; ++c)
+            text(col1 + 15 * c, 19, num(w.at[1][c]), value);
         text(0, 20, "a column: the world point times it, summed in double,", dim);
         text(0, 21, "then stored as a float", dim);
         return;
     }
     if (s.stage == 2) {
         text(0, 14, "in double, to float: X = d*xe/ze + c1, Y = d*ye/ze + c2", dim);
-        field(0, 15, "xe", num(t.xe));
-        field(20, 15, "ye", num(t.ye));
-        field(40, 15, "ze", num(t.ze));
+        for (int c = 0; c < 3; ++c)
+            field(20 * c, 15, eye_names[c], num(w.at[1][c]));
         auto bare = [](float v) { return num(v).substr(v < 0 ? 0 : 1); };
-        text(0, 16, "X = " + bare(d) + " * " + bare(t.xe) + " / " + bare(t.ze) + " + " + bare(c1), value);
-        text(0, 17, "  =" + num(t.X), title);
-        text(0, 18, "Y = " + bare(d) + " * " + bare(t.ye) + " / " + bare(t.ze) + " + " + bare(c2), value);
-        text(0, 19, "  =" + num(t.Y), title);
+        const float along[2] = {t.xe, t.ye}, centre[2] = {c1, c2}, to[2] = {t.X, t.Y};
+        for (int k = 0; k < 2; ++k) {
+            text(0, 16 + 2 * k, std::string(k ? "Y = " : "X = ") + bare(d) + " * " + bare(along[k]) + " / " +
+                                    bare(t.ze) + " + " + bare(centre[k]), value);
+            text(0, 17 + 2 * k, "  =" + num(to[k]), title);
+        }
         if (t.behind) {
             text(0, 20, "ze < 0 turns the signs of xe/ze and ye/ze: the point", alarm);
             text(0, 21, "lands mirrored through the centre (c1, c2)", alarm);
@@ -461,10 +462,8 @@ void draw_point(const State& s, const Object& o)
                  alarm);
         return;
     }
-    text(12, 14, "x", label);
-    text(27, 14, "y", label);
-    text(42, 14, "z", label);
-    const Way w(p, t);
+    for (int c = 0; c < 3; ++c)
+        text(12 + 15 * c, 14, std::string(1, char('x' + c)), label);
     for (int i = 0; i < 4; ++i) {
         text(0, 15 + i, Way::names[i], label);
         for (int k = 0; k < w.count(i); ++k)
@@ -594,7 +593,8 @@ void draw_panel(const State& s)
     r = words(0, up ? r : 22, back, s.behind_points > 0 ? alarm : dim);
 
     if (up) {
-        coefficients();
+        if (r + 3 <= upright_text_rows)  // its heading and a line of them
+            coefficients();
     } else {
         text(0, 23, "1-4 object  arrows turn  PgUp PgDn + - nearer/farther  [ ] d  R start  Tab pick", dim);
         text(0, 24, "Enter step  = type  Space play  < > frame  B behind  P state  F1 ? keys  Esc", dim);

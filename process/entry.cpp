@@ -186,8 +186,10 @@ void say_ignored(const Options& o, const Display& display)
         if (user != display.name && std::find(o.given.begin(), o.given.end(), option) != o.given.end())
             say(stderr, "option '" + std::string(option) + "' is ignored by the " + std::string(display.name) +
                             " display: only the " + std::string(user) + " uses it");
+#ifndef __EMSCRIPTEN__
     if (o.upright && display.name == std::string_view("terminal"))
         say(stderr, "option '--upright' is ignored by the terminal display: it writes the panel as its own text");
+#endif
 }
 
 // The display the options ask for, or the first that opens. When none

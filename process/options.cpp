@@ -154,8 +154,7 @@ const OptionSpec other_options[] = {
      },
      nullptr, true},
     {"--upright", 0, "",
-     "explore mode for a screen taller than wide (a phone held upright): the panel below the page, in 40 "
-     "columns of characters twice as wide, a picture of 2:3",
+     "explore mode on a screen taller than wide: the panel below the page, in 40 columns",
      [](Options& o, std::string_view) -> std::string {
          o.upright = true;
          return "";
@@ -341,7 +340,7 @@ std::variant<Options, std::string> parse_options(int argc, const char* const* ar
     if (o.explore && (o.scene || o.loop))
         return std::string(o.loop ? "option '--loop'" : "option '--scene'") + " is for the show, not explore mode";
     if (o.upright && !o.explore)
-        return "option '--upright' is for explore mode (--explore)";
+        return "option '--upright' is for explore mode";
     return o;
 }
 

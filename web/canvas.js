@@ -157,8 +157,7 @@ mergeInto(LibraryManager.library, {
         requestAnimationFrame(draw);
       }
     };
-    // Explore mode lays its panel out below the page while the screen is
-    // taller than wide (--upright, which the page gives it at the start).
+    // Explore mode's panel goes below the page while the screen is taller than wide.
     let upright = state.explore && Module.arguments.includes('--upright');
     window.addEventListener('resize', () => {
       if (state.explore && upright !== innerHeight > innerWidth)

@@ -437,7 +437,7 @@ async function phone(browser, port, errors) {
         steps.push(step);
     }
     const got2 = await shownPicture(page);
-    const want = nativeExplore(steps.map((k) => '0:' + k).join(','));
+    const want = nativeUpright(steps.map((k) => '0:' + k).join(','));
     const d = differ(got2, want);
     check(d === 0, `explore mode upright, by the bar: the canvas equals the native picture after "${steps.join(' ')}"` +
           (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ' (another size)' : ''));
@@ -919,6 +919,8 @@ try {
     await explore(browser, port, errors);
     if (!firefox)
         await phone(browser, port, errors);
+    if (!firefox)
+        await upright(browser, port, errors);
     await offline(browser, errors);
     await exploreStates(browser, port, errors);
 
@@ -935,3 +937,92 @@ try {
 }
 console.log(failures ? `${failures} checks failed` : 'all checks passed');
 process.exit(status);
+
+// --- explore mode on a phone held upright ----------------------------------------
+// (Declared here, at the end, and run above with the phone's tests.)
+
+// The last picture of explore mode upright natively (640 × 700: the page
+// above the panel) after the keys of `script`.
+function nativeUpright(script) {
+    const dir = fs.mkdtempSync(path.join(args.out, 'upright-'));
+    const run = spawnSync(args.vantrel, ['--headless', '--explore', '--upright', '--keys', script, '--frames', dir,
+                                         '--aspect', 'square'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    if (run.status !== 0)
+        throw new Error(`native explore mode upright ended with ${run.status}: ${run.stderr}`);
+    const frames = fs.readdirSync(dir).filter((f) => f.endsWith('.png'))
+        .sort((x, y) => x.length - y.length || (x < y ? -1 : 1)).map((f) => readPng(path.join(dir, f)));
+    return frames.filter((f) => f.width === 640 && f.height === 700).pop();
+}
+
+// At 390 × 844 (touch) the panel is below the page, its characters (a
+// fortieth of the canvas's CSS width, 14 of its 700 rows) at least 7 × 11 CSS
+// px, the picture and the key bar on the screen whole; the canvas is the
+// native upright picture after the bar's keys. Turned on its side the page
+// and the panel are side by side again, 8:3, as the native program draws
+// them; turned back, upright again.
+async function upright(browser, port, errors) {
+    const page = await watchedPage(browser);
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+    await page.goto(`http://127.0.0.1:${port}/?explore`);
+    const settled = (what, before) => until(page, what, (before) => {
+        const s = window.Module && Module.canvas;
+        return s && s.presented > before && s.events.length === 0 && s.waiting && s.drawn === s.presented;
+    }, before);
+    const presented = () => page.evaluate(() => Module.canvas.presented);
+    await settled('explore mode opens upright', 0);
+    const looks = () => page.evaluate(() => {
+        const r = Module.canvas.screen.getBoundingClientRect(), b = document.getElementById('keybar').getBoundingClientRect();
+        return { width: r.width, height: r.height, top: r.top, bottom: r.bottom, left: r.left, right: r.right,
+                 bar: b.bottom, pixels: [Module.canvas.width, Module.canvas.height], screen: [innerWidth, innerHeight] };
+    });
+    const up = await looks();
+    const cell = { width: up.width / 40, height: up.height * 14 / 700 };
+    check(up.pixels[0] === 640 && up.pixels[1] === 700 && Math.abs(up.width / up.height - 2 / 3) < 0.01,
+          `upright: the page above the panel, 640 × 700 at 2:3 (${JSON.stringify(up)})`);
+    check(cell.width >= 7 && cell.height >= 11,
+          `upright: the panel's characters are ${cell.width.toFixed(2)} × ${cell.height.toFixed(2)} CSS px, at least 7 × 11`);
+    check(up.top >= 0 && up.left >= 0 && up.right <= up.screen[0] && up.bottom <= up.bar && up.bar <= up.screen[1],
+          'upright: the picture and the key bar are on the screen whole');
+    await screenshot(page, 'upright');
+
+    const steps = [];
+    const tap = async (label, step) => {
+        const before = await presented();
+        const box = await page.evaluate((label) => {
+            const b = [...document.querySelectorAll('#keybar button')]
+                .find((b) => b.getClientRects().length && b.textContent === label);
+            const r = b.getBoundingClientRect();
+            return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+        }, label);
+        await page.touchscreen.tap(box.x, box.y);
+        await settled(`upright, the bar's ${label}`, before);
+        steps.push(step);
+    };
+    const same = async (what, want) => {
+        const got = await shownPicture(page);
+        const d = differ(got, want);
+        check(d === 0, `${what}: the canvas equals the native picture after "${steps.join(' ')}", ${got.width} × ` +
+              `${got.height}` + (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ' (another size)' : ''));
+    };
+    for (const [label, step] of [['3', '3'], ['Tab', 'Tab'], ['→', 'Right'], ['[', '[']])
+        await tap(label, step);
+    await same('upright', nativeUpright(steps.map((k) => '0:' + k).join(',')));
+    await screenshot(page, 'upright-stepped');
+
+    // On its side, and back.
+    let before = await presented();
+    await page.setViewport({ width: 844, height: 390, hasTouch: true, isMobile: true });
+    await settled('turned on its side, the panel beside the page', before);
+    const side = await looks();
+    check(side.pixels[0] === 1280 && Math.abs(side.width / side.height - 8 / 3) < 0.01,
+          `on its side: 8:3 again (${JSON.stringify(side)})`);
+    await same('on its side', nativeExplore(steps.map((k) => '0:' + k).join(',')));
+    await screenshot(page, 'upright-turned');
+    before = await presented();
+    await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+    await settled('turned upright again', before);
+    await same('upright again', nativeUpright(steps.map((k) => '0:' + k).join(',')));
+    await page.close();
+}
