@@ -326,16 +326,18 @@ void draw_help()
     text(0, 0, "explore mode's keys (any key goes back)", title);
     int row = 2;
     constexpr std::size_t column = 15;
+    // Upright the keys fold into 25 columns, and those that find no room are left out.
+    const std::size_t columns = pc::panel_upright() ? pc::upright_columns : pc::panel_columns;
     for (const auto& k : keys_help) {
         text(0, row, std::string(k.keys), value);
         // Folded at a word to the panel's width.
         std::string_view rest = k.text;
         while (!rest.empty() && row < pc::panel_rows) {
             std::size_t cut = rest.size();
-            if (cut > pc::panel_columns - column) {
-                cut = rest.rfind(' ', pc::panel_columns - column);
+            if (cut > columns - column) {
+                cut = rest.rfind(' ', columns - column);
                 if (cut == std::string_view::npos || cut == 0)
-                    cut = pc::panel_columns - column;
+                    cut = columns - column;
             }
             text(int(column), row++, std::string(rest.substr(0, cut)), label);
             rest = rest.substr(std::min(rest.size(), cut + 1));

@@ -78,6 +78,8 @@ TEST(Options, ValuesAreTakenAsGetoptDoes)
     EXPECT_FALSE(options({}).verbose);
     EXPECT_TRUE(options({"-v"}).verbose);
     EXPECT_TRUE(options({"--verb"}).verbose);
+    EXPECT_FALSE(options({"--explore"}).upright);
+    EXPECT_TRUE(options({"--upright", "--explore"}).upright);
     EXPECT_FALSE(options({}).scene);
     EXPECT_EQ(options({"--scene", "4"}).scene, 4);
     EXPECT_EQ(options({"--scene=1"}).scene, 1);
@@ -136,6 +138,8 @@ TEST(Options, BadInputIsNamed)
         {{"--loop=2"}, "option '--loop' takes no value"},
         {{"--explore", "--scene", "2"}, "option '--scene' is for the show, not explore mode"},
         {{"--loop", "--explore"}, "option '--loop' is for the show, not explore mode"},
+        {{"--upright"}, "option '--upright' is for explore mode"},
+        {{"--upright=yes", "--explore"}, "option '--upright' takes no value"},
         {{"--window", "--tty"}, "choose one of '--window', '--tty' and '--headless'"},
         {{"show.gif"}, "unexpected operand 'show.gif': vantrel takes options only"},
         {{"--headless", "--", "--help"}, "unexpected operand '--help': vantrel takes options only"},

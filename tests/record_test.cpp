@@ -363,6 +363,30 @@ TEST(Recording, APictureShownAtEightToThreeIsTwoScreensWide)
     EXPECT_EQ(d.last, renumbered(expected)) << differences(d.last, expected);
 }
 
+TEST(Recording, APictureShownUprightIsOneScreenWideAndTwoTall)
+{
+    // Explore mode upright: the page above its panel, 2:3. Each half is kept
+    // as a page alone is, 640 x 480.
+    raster::Page page{}, panel{};
+    for (int i = 0; i < 350; ++i) {
+        page[std::size_t(i * 640 + i)] = 15;
+        panel[std::size_t(i * 640 + 639 - i)] = 12;
+    }
+    std::vector<uint8_t> both(page.begin(), page.end());
+    both.insert(both.end(), panel.begin(), panel.end());
+    Picture upright{640, 700, both.data(), &raster::default_palette, false, 2, 3};
+    const Image s = aspect::scale(upright);
+    ASSERT_EQ(s.width, 640);
+    ASSERT_EQ(s.height, 960);
+    const Image top = aspect::scale(page_picture(page)), bottom = aspect::scale(page_picture(panel));
+    auto colour = [](const Image& i, int x, int y) { return i.colours[i.pixels[std::size_t(y * i.width + x)]]; };
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            differ += !(colour(s, x, y) == colour(top, x, y)) + !(colour(s, x, 480 + y) == colour(bottom, x, y));
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(Recording, AFileThatCannotBeCreatedIsRefusedAtOnce)
 {
     std::string why;
