@@ -190,10 +190,8 @@ void draw_plan(const State& s)
         box_mark(box, plan.x(p.x), plan.y(p.y), s.stage == 1 ? 2 : 1, 13);
     }
     box_mark(box, plan.x(ex), plan.y(ey), 2, title);
-    if (pc::panel_upright())
-        text(1, 24, "plan: x right, y up", s.stage == 1 ? title : dim);
-    else
-        text(61, 8, "plan: x right, y up", s.stage == 1 ? title : dim);
+    const bool up = pc::panel_upright();
+    text(up ? 1 : 61, up ? 24 : 8, "plan: x right, y up", s.stage == 1 ? title : dim);
 }
 
 // --- the eye's own view ----------------------------------------------------
@@ -256,10 +254,7 @@ void draw_eye_view(const State& s)
         box_mark(b, in.x(t.ze), in.y(t.ye), s.stage == 1 ? 2 : 1, 13);
     }
     box_mark(b, in.x(0), in.y(0), 2, title);
-    if (upright)
-        text(21, 24, "eye: ze right ye up", s.stage == 1 || s.stage == 2 ? title : dim);
-    else
-        text(61, 20, "eye: ze right ye up", s.stage == 1 || s.stage == 2 ? title : dim);
+    text(upright ? 21 : 61, upright ? 24 : 20, "eye: ze right ye up", s.stage == 1 || s.stage == 2 ? title : dim);
 }
 
 }  // namespace
