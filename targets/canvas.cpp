@@ -39,7 +39,8 @@ void canvas_close();
 
 namespace {
 
-constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5, kind_record = 6, kind_upright = 7;
+constexpr int kind_key = 1, kind_pause = 2, kind_print_screen = 3, kind_pointer = 4, kind_wheel = 5, kind_record = 6,
+              kind_upright = 7;
 
 class Canvas final : public Target {
 public:
