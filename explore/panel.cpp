@@ -36,25 +36,27 @@ void text(int column, int row, const std::string& t, int colour) { pc::panel_tex
 [[gnu::noinline]] void text(int column, int row, const char* t, int colour) { pc::panel_text(column, row, t, colour); }
 
 // Text from (column, row) on, folded at its spaces into the panel's columns,
-// line after line; upright down to the plan, and what finds no room there is
-// left out. The row after it.
+// line after line, each after the first from column `indent`; upright down
+// to the plan unless `to_the_end`, and what finds no room is left out. The
+// row after it.
 constexpr int upright_text_rows = 16;
-[[gnu::noinline]] int words(int column, int row, std::string_view t, int colour)
+[[gnu::noinline]] int words(int column, int row, std::string_view t, int colour, int indent = 0,
+                            bool to_the_end = false)
 {
     const bool upright = pc::panel_upright();
     const int columns = upright ? pc::upright_columns : pc::panel_columns;
-    while (!t.empty() && row < (upright ? upright_text_rows : pc::panel_rows)) {
+    while (!t.empty() && row < (upright && !to_the_end ? upright_text_rows : pc::panel_rows)) {
         const std::size_t room = std::size_t(std::max(0, columns - column));
         std::size_t cut = t.size();
         if (cut > room) {
             cut = t.rfind(' ', room);
             if (cut == std::string_view::npos || cut == 0)
-                cut = column > 0 ? 0 : room;  // on the next line, whole
+                cut = column > indent ? 0 : room;  // on the next line, whole
         }
         if (cut > 0)
             text(column, row, std::string(t.substr(0, cut)), colour);
         ++row;
-        column = 0;
+        column = indent;
         t = t.substr(std::min(t.size(), cut + (cut < t.size() && t[cut] == ' ')));
     }
     return row;
@@ -319,24 +321,11 @@ void draw_help()
 {
     pc::panel_clear();
     text(0, 0, "explore mode's keys (any key goes back)", title);
-    int row = 2;
-    constexpr std::size_t column = 15;
     // Upright the keys fold into 25 columns, and those that find no room are left out.
-    const std::size_t columns = pc::panel_upright() ? pc::upright_columns : pc::panel_columns;
+    int row = 2;
     for (const auto& k : keys_help) {
         text(0, row, std::string(k.keys), value);
-        // Folded at a word to the panel's width.
-        std::string_view rest = k.text;
-        while (!rest.empty() && row < pc::panel_rows) {
-            std::size_t cut = rest.size();
-            if (cut > columns - column) {
-                cut = rest.rfind(' ', columns - column);
-                if (cut == std::string_view::npos || cut == 0)
-                    cut = columns - column;
-            }
-            text(int(column), row++, std::string(rest.substr(0, cut)), label);
-            rest = rest.substr(std::min(rest.size(), cut + 1));
-        }
+        row = words(15, row, k.text, label, 15, true);
     }
 }
 
