@@ -1183,14 +1183,19 @@ TEST(Upright, ThePanelBelowThePageIn40ColumnsWithThePageAndItsCallsAsBeside)
         const char* name;
         const char* state;
         std::vector<std::string> keys;
+        std::vector<const char*> says;  // lines of the panel, or their beginnings, upright
     } table[] = {
-        {"the first view", "", {}},
-        {"a corner behind the eye, picked", "o1,f1", {"Tab"}},
-        {"the circled pyramid turned, nearer, a wider screen", "", {"2", "Tab", "Left", "PgUp", "]"}},
-        {"the sphere, a point picked", "", {"3", "Tab", "Tab"}},
-        {"the lattice stepped, as the show draws behind", "", {"4", ".", ".", "Tab", "B"}},
-        {"a value being typed", "", {"=", "r", "h", "o"}},
-        {"a message", "", {"[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "["}},
+        {"the first view", "", {}, {"1 pyramid seen from a widening spiral", "(show_0)", "no vertex picked:"}},
+        {"a corner behind the eye, picked", "o1,f1", {"Tab"},
+         {"vertex 1 of 4", "world  20  0  25", "behind the eye (ze < 0): its ray crosses", "the eye, mirrored"}},
+        {"the circled pyramid turned, nearer, a wider screen", "", {"2", "Tab", "Left", "PgUp", "]"},
+         {"2 pyramid circled by the eye (show_1)", "vertex 1 of 6", "in front of the eye and on the screen"}},
+        {"the sphere, a point picked", "", {"3", "Tab", "Tab"}, {"point 2 of 198135", "pixel "}},
+        {"the lattice stepped, as the show draws behind", "", {"4", ".", ".", "Tab", "B"},
+         {"frame 3 of 90, i = 2", "point "}},
+        {"a value being typed", "", {"=", "r", "h", "o"}, {"= rho_", "(Enter takes it, Esc cancels)"}},
+        {"a message", "", {"[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "["},
+         {"d is kept within 1 to 10000, where it", "means a screen: it stays"}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -1225,8 +1230,16 @@ TEST(Upright, ThePanelBelowThePageIn40ColumnsWithThePageAndItsCallsAsBeside)
             const auto v = after(ls, name);
             return v.empty() ? std::string("none") : v[0];
         };
-        for (const char* name : {"rho", "theta", "phi", "d", "c1", "c2"})
+        for (const char* name : {"rho", "theta", "phi", "d", "c1", "c2"}) {
+            EXPECT_NE(numbers(lines, name), "none") << name;
             EXPECT_EQ(numbers(lines, name), numbers(panel_lines({{}, wide.last, wide.width}), name)) << name;
+        }
+        for (const char* line : row.says) {
+            bool found = false;
+            for (const auto& l : lines)
+                found = found || l.rfind(line, 0) == 0;
+            EXPECT_TRUE(found) << "no line begins \"" << line << "\"";
+        }
         EXPECT_NE(lines[24].find("plan: x right, y up"), std::string::npos);
         EXPECT_NE(lines[24].find("eye: ze right ye up"), std::string::npos);
         for (const auto& [left, right] : {std::pair{86, 233}, std::pair{322, 637}}) {
