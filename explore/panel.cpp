@@ -54,7 +54,7 @@ constexpr int upright_text_rows = 16;
                 cut = column > indent ? 0 : room;  // on the next line, whole
         }
         if (cut > 0)
-            text(column, row, std::string(t.substr(0, cut)), colour);
+            pc::panel_text(column, row, t.substr(0, cut), colour);
         ++row;
         column = indent;
         t = t.substr(std::min(t.size(), cut + (cut < t.size() && t[cut] == ' ')));
@@ -324,7 +324,7 @@ void draw_help()
     // Upright the keys fold into 25 columns, and those that find no room are left out.
     int row = 2;
     for (const auto& k : keys_help) {
-        text(0, row, std::string(k.keys), value);
+        pc::panel_text(0, row, k.keys, value);
         row = words(15, row, k.text, label, 15, true);
     }
 }
@@ -340,7 +340,10 @@ std::string point_heading(const State& s, const Object& o)
 
 std::string heading(const State& s, const Object& o)
 {
-    return std::to_string(s.object + 1) + " " + std::string(o.name) + " (" + std::string(o.scene) + ")";
+    std::string h = std::to_string(s.object + 1);
+    for (std::string_view part : {std::string_view(" "), o.name, std::string_view(" ("), o.scene, std::string_view(")")})
+        h += part;
+    return h;
 }
 
 // What is unexpected in a point's way, a line each (or that nothing is),
@@ -484,8 +487,10 @@ int point_upright(int r, const State& s, const Object& o)
     for (int i = 0; i < 4; ++i) {
         std::string line = Way::names[i];
         line.resize(6, ' ');
-        for (int k = 0; k < w.count(i); ++k)
-            line += num(w.at[i][k]) + " ";
+        for (int k = 0; k < w.count(i); ++k) {
+            line += num(w.at[i][k]);
+            line += ' ';
+        }
         r = words(0, r, line, value);
     }
     return say_flags(r, t, o);
@@ -564,9 +569,9 @@ void draw_panel(const State& s)
         text(0, 12, s.said, alarm);
     }
 
-    const std::string kind = o.cloud ? "point" : "vertex";
     if (s.picked < 0)
-        r = words(0, up ? r : 13, "no " + kind + " picked: click near one, or Tab", dim);
+        r = words(0, up ? r : 13,
+                  o.cloud ? "no point picked: click near one, or Tab" : "no vertex picked: click near one, or Tab", dim);
     else if (up)
         r = point_upright(r, s, o);
     else
