@@ -62,6 +62,16 @@ constexpr int upright_text_rows = 16;
     return row;
 }
 
+// "what N of M".
+std::string count_of(const char* what, std::size_t n, std::size_t of)
+{
+    std::string t = what;
+    t += std::to_string(n);
+    t += " of ";
+    t += std::to_string(of);
+    return t;
+}
+
 // "name value" at a column, the name in grey.
 void field(int column, int row, const char* name, const std::string& v)
 {
@@ -334,8 +344,7 @@ std::string point_heading(const State& s, const Object& o)
 {
     constexpr const char* stage_names[] = {"", ": world -> eye (Enter: on)", ": eye -> screen (Enter: on)",
                                            ": screen -> pixel (Enter: all)"};
-    return std::string(o.cloud ? "point " : "vertex ") + std::to_string(s.picked + 1) + " of " +
-           std::to_string(o.points.size()) + stage_names[s.stage];
+    return count_of(o.cloud ? "point " : "vertex ", std::size_t(s.picked + 1), o.points.size()) + stage_names[s.stage];
 }
 
 std::string heading(const State& s, const Object& o)
@@ -513,7 +522,7 @@ void draw_panel(const State& s)
 
     int r = words(0, 0, heading(s, o), title);
     const Frame& f = o.frames[std::size_t(s.frame)];
-    std::string step = "frame " + std::to_string(s.frame + 1) + " of " + std::to_string(o.frames.size());
+    std::string step = count_of("frame ", std::size_t(s.frame + 1), o.frames.size());
     if (o.frames.size() > 1)
         step += ", i = " + num(f.i).substr(f.i < 0 ? 0 : 1);
     text(0, r, step, s.on_path ? value : dim);
@@ -577,8 +586,8 @@ void draw_panel(const State& s)
     else
         draw_point(s, o);
 
-    std::string back = "behind the eye: " + std::to_string(s.behind_points) + " of " +
-                       std::to_string(o.points.size()) + (o.cloud ? " points" : " vertices");
+    std::string back = count_of("behind the eye: ", std::size_t(s.behind_points), o.points.size());
+    back += o.cloud ? " points" : " vertices";
     if (s.behind_points > 0)
         back += s.behind_colour != 15 ? ", drawn light red (B)" : ", drawn as the rest (B)";
     r = words(0, up ? r : 22, back, s.behind_points > 0 ? alarm : dim);
