@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -38,34 +39,7 @@ namespace {
 constexpr int64_t shortest = 2;    // hundredths
 constexpr int64_t farewell = 100;  // the last picture stays a second
 
-// The first and the last place where rows `a` and `b` of `n` pixels differ;
-// empty when they are the same.
-Span difference(const uint8_t* a, const uint8_t* b, int n)
-{
-    if (std::memcmp(a, b, std::size_t(n)) == 0)
-        return {};
-    // Most of a row that differs is the same: long steps over it, then short.
-    auto same = [&](int at, int count) { return std::memcmp(a + at, b + at, std::size_t(count)) == 0; };
-    int l = 0, r = n - 1;
-    while (l + 64 <= n && same(l, 64))
-        l += 64;
-    while (l + 8 <= n && same(l, 8))
-        l += 8;
-    while (a[l] == b[l])
-        ++l;
-    while (r - 63 > l && same(r - 63, 64))
-        r -= 64;
-    while (r - 7 > l && same(r - 7, 8))
-        r -= 8;
-    while (a[r] == b[r])
-        --r;
-    return {l, r};
-}
-
-// Eight pixels as one word; which of two words' pixels differ, as a one
-// in the lowest bit of each byte that does; and how many do. Counting
-// changes of colour a word at a time keeps the choice of a frame's form
-// from costing more than its coding.
+// Eight pixels as one word.
 uint64_t eight(const uint8_t* p)
 {
     uint64_t v;
@@ -73,6 +47,37 @@ uint64_t eight(const uint8_t* p)
     return v;
 }
 
+// The first and the last place where rows `a` and `b` of `n` pixels differ;
+// empty when they are the same. Most rows are the same as they were, and
+// most of a row that is not: eight pixels a step, the first that differs
+// of a word being its lowest differing byte and the last its highest.
+Span difference(const uint8_t* a, const uint8_t* b, int n)
+{
+    static_assert(std::endian::native == std::endian::little);
+    if (std::memcmp(a, b, std::size_t(n)) == 0)
+        return {};
+    int l = 0;
+    while (l + 8 <= n && eight(a + l) == eight(b + l))
+        l += 8;
+    if (l + 8 <= n)
+        l += std::countr_zero(eight(a + l) ^ eight(b + l)) / 8;
+    else
+        while (a[l] == b[l])
+            ++l;
+    int r = n;  // one past the last that differs
+    while (r - 8 >= l && eight(a + r - 8) == eight(b + r - 8))
+        r -= 8;
+    if (r - 8 >= l)
+        return {l, r - 1 - std::countl_zero(eight(a + r - 8) ^ eight(b + r - 8)) / 8};
+    do
+        --r;
+    while (a[r] == b[r]);
+    return {l, r};
+}
+
+// Which of two words' pixels differ, as a one in the lowest bit of each
+// byte that does; and how many do. Counting changes of colour a word at a
+// time keeps the choice of a frame's form from costing more than its coding.
 uint64_t differing(uint64_t a, uint64_t b)
 {
     uint64_t d = a ^ b;
