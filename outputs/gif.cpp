@@ -38,11 +38,15 @@ public:
         bit_count_ = 0;
         reset();
         put(clear_);
-        int current = -1;     // the code of the string matched so far, or none
-        std::size_t run = 0;  // its length, when it is of one colour alone; else 0
-        for (std::size_t i = 0; i < count;) {
+        if (count == 0) {
+            put(clear_ + 1);
+            return flush();
+        }
+        unsigned current = pixels[0];  // the code of the string matched so far
+        std::size_t run = 1;           // its length, when it is of one colour alone; else 0
+        for (std::size_t i = 1; i < count;) {
             const uint8_t s = pixels[i];
-            if (run > 0 && s == last_[unsigned(current)]) {
+            if (run > 0 && s == last_[current]) {
                 const std::size_t n = run_of(s, pixels + i, count - i);
                 i += n;
                 // The longest run the table knows, as often as it fits; then the rest.
@@ -57,25 +61,19 @@ public:
                 continue;
             }
             ++i;
-            if (current < 0) {
-                current = s;
-                run = 1;
-            } else if (const unsigned longer = longer_[slot(unsigned(current), s)]; longer != 0) {
-                current = int(longer);
+            if (const unsigned longer = longer_[slot(current, s)]; longer != 0) {
+                current = longer;
                 run = 0;
             } else {
-                emit(unsigned(current));
-                add(unsigned(current), s);
+                emit(current);
+                add(current, s);
                 current = s;
                 run = 1;
             }
         }
-        if (current >= 0)
-            emit(unsigned(current));
+        emit(current);
         put(clear_ + 1);
-        for (; bit_count_ > 0; bit_count_ -= 8, bits_ >>= 8)
-            out_[written_++] = uint8_t(bits_);
-        return written_;
+        return flush();
     }
 
 private:
@@ -147,6 +145,14 @@ private:
         while (n < left && p[n] == s)
             ++n;
         return n;
+    }
+
+    // The last bits, to a whole byte; how many bytes the codes take.
+    std::size_t flush()
+    {
+        for (; bit_count_ > 0; bit_count_ -= 8, bits_ >>= 8)
+            out_[written_++] = uint8_t(bits_);
+        return written_;
     }
 
     // Codes are packed from the lowest bit of each byte up, four bytes at a time.
