@@ -49,14 +49,16 @@ uint64_t eight(const uint8_t* p)
 
 // The first and the last place where rows `a` and `b` of `n` pixels differ;
 // empty when they are the same. Most rows are the same as they were, and
-// most of a row that is not: eight pixels a step, the first that differs
-// of a word being its lowest differing byte and the last its highest.
+// most of a row that is not: 32 pixels a step, then eight, the first that
+// differs of a word being its lowest differing byte and the last its highest.
 Span difference(const uint8_t* a, const uint8_t* b, int n)
 {
     static_assert(std::endian::native == std::endian::little);
     if (std::memcmp(a, b, std::size_t(n)) == 0)
         return {};
     int l = 0;
+    while (l + 32 <= n && std::memcmp(a + l, b + l, 32) == 0)
+        l += 32;
     while (l + 8 <= n && eight(a + l) == eight(b + l))
         l += 8;
     if (l + 8 <= n)
@@ -65,6 +67,8 @@ Span difference(const uint8_t* a, const uint8_t* b, int n)
         while (a[l] == b[l])
             ++l;
     int r = n;  // one past the last that differs
+    while (r - 32 >= l && std::memcmp(a + r - 32, b + r - 32, 32) == 0)
+        r -= 32;
     while (r - 8 >= l && eight(a + r - 8) == eight(b + r - 8))
         r -= 8;
     if (r - 8 >= l)
