@@ -19,7 +19,10 @@ namespace gif {
 // pixels; the codes are the same either way.
 class Lzw {
 public:
-    Lzw() : longer_(std::size_t(max_codes) << 8, 0) {}
+    // Room for the table of 256 colours; its memory is touched only as
+    // far as the colours coded need, so a film of few never touches the rest.
+    Lzw() { longer_.reserve(std::size_t(max_codes) << 8); }
+
 
     // The codes go into `out` from its start, which grows to what they may
     // take; returns how many bytes they do take.
@@ -28,6 +31,8 @@ public:
         unset();  // what the image before left
         code_size_ = code_size;
         clear_ = 1u << code_size;
+        if (const std::size_t need = std::size_t(clear_) * max_codes; longer_.size() < need)
+            longer_.resize(need, 0);
         // At most a code a pixel, a clear each time the table fills and one
         // at each end, none wider than 12 bits; and a word's slack.
         if (const std::size_t most = (count + count / 1024 + 8) * 12 / 8 + 8; out.size() < most)
@@ -237,7 +242,12 @@ std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> co
     while ((std::size_t(1) << bits) < entries)
         ++bits;
 
-    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    std::size_t size = 1024;  // the file's own blocks, and some frames that only carry time
+    for (const Frame& f : frames)
+        size += f.data.size() + 20;
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), {'G', 'I', 'F', '8', '9', 'a'});
     put16(out, width);
     put16(out, height);
     out.push_back(uint8_t(0x80 | (bits - 1) << 4 | (bits - 1)));
