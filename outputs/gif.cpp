@@ -23,7 +23,6 @@ public:
     // far as the colours coded need, so a film of few never touches the rest.
     Lzw() { longer_.reserve(std::size_t(max_codes) << 8); }
 
-
     // The codes go into `out` from its start, which grows to what they may
     // take; returns how many bytes they do take.
     std::size_t code(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out)
