@@ -64,16 +64,17 @@ public:
                 current = codes[run];
                 continue;
             }
-            ++i;
-            if (const unsigned longer = longer_[slot(current, s)]; longer != 0) {
+            // Down the table while it knows the string with the next pixel.
+            for (unsigned longer; i < count && (longer = longer_[slot(current, pixels[i])]) != 0; ++i) {
                 current = longer;
                 run = 0;
-            } else {
-                emit(current);
-                add(current, s);
-                current = s;
-                run = 1;
             }
+            if (i == count)
+                break;
+            emit(current);
+            add(current, pixels[i]);
+            current = pixels[i++];
+            run = 1;
         }
         emit(current);
         put(clear_ + 1);
