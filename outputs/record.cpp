@@ -426,8 +426,8 @@ public:
     }
 
     // Where the picture differs from the pending one goes into the pending
-    // picture. The rows above the first that differs are the same: should
-    // the pending picture be written first, that is seen there.
+    // picture, once the pending picture is written if it is due: all of it
+    // has just been compared, so it is at hand to be resampled.
     void frame(const Picture& picture, int64_t refresh)
     {
         const Kind kind = Kind::of(picture);
@@ -445,19 +445,20 @@ public:
         const std::size_t w = std::size_t(picture.width);
         bool differs = false;
         for (int y = 0; y < picture.height; ++y) {
-            const uint8_t* in = picture.pixels + std::size_t(y) * w;
-            uint8_t* row = &pending_[std::size_t(y) * w];
-            const Span d = difference(in, row, picture.width);
-            if (d.empty())
-                continue;
-            if (!differs) {
-                differs = true;
-                settle_if_due(refresh);
-            }
-            std::memcpy(row + d.left, in + d.left, std::size_t(d.right - d.left + 1));
-            changed_[std::size_t(y)].add(d);
+            const std::size_t at = std::size_t(y) * w;
+            const Span d = difference(picture.pixels + at, &pending_[at], picture.width);
+            differs = differs || !d.empty();
+            now_[std::size_t(y)] = d;
         }
-        // Else the screen did not really change: the picture just lasts longer.
+        if (!differs)
+            return;  // the screen did not really change: the picture just lasts longer
+        settle_if_due(refresh);
+        for (int y = 0; y < picture.height; ++y)
+            if (const Span d = now_[std::size_t(y)]; !d.empty()) {
+                const std::size_t at = std::size_t(y) * w + std::size_t(d.left);
+                std::memcpy(&pending_[at], picture.pixels + at, std::size_t(d.right - d.left + 1));
+                changed_[std::size_t(y)].add(d);
+            }
     }
 
     std::vector<uint8_t> finish(int64_t refresh)
@@ -484,6 +485,7 @@ private:
         pending_kind_ = kind;
         whole_ = true;
         changed_.assign(std::size_t(picture.height), {});
+        now_.resize(changed_.size());
     }
 
     // A picture that differs from the pending one has come at `refresh`:
@@ -515,6 +517,7 @@ private:
     Kind pending_kind_;
     std::vector<Span> changed_;
     bool whole_ = true;
+    std::vector<Span> now_;  // per row, where the picture coming differs from it
     Film film_;
 };
 
