@@ -703,6 +703,37 @@ TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
     }
 }
 
+// The whole show's film, byte for byte: its pictures are pinned by the
+// scenes' tests, and this pins what the recording makes of them (which
+// pictures become frames, their rectangles and form, the colours' numbers,
+// the coding), so that a change meant only to make the film faster or
+// plainer is seen to make the same film.
+TEST(Recording, TheWholeShowsFilmIsTheSameByteForByte)
+{
+    struct Pinned {
+        std::string aspect;
+        std::size_t bytes;
+        uint64_t digest;  // FNV-1a of the file
+    };
+    for (const Pinned& pinned : {Pinned{"4:3", 828310, 0xbdf75cf43a8dba3dull},
+                                 Pinned{"square", 371595, 0x43ef5ba72b9b6f82ull}}) {
+        SCOPED_TRACE(pinned.aspect);
+        const std::string dir = temp_dir();
+        RunResult r = run("/bin/sh",
+                          {"-c", "exec \"$0\" --headless --aspect \"$2\" --record \"$1/film.gif\" </dev/null >/dev/null",
+                           vantrel, dir, pinned.aspect});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string film = read_file(dir + "/film.gif");
+        uint64_t digest = 14695981039346656037ull;
+        for (const char c : film) {
+            digest ^= uint8_t(c);
+            digest *= 1099511628211ull;
+        }
+        EXPECT_EQ(film.size(), pinned.bytes);
+        EXPECT_EQ(digest, pinned.digest) << std::hex << digest;
+    }
+}
+
 TEST(Recording, AFailedWriteIsReportedAtTheEnd)
 {
     // A full disk, under a name that ends as a recording's must.
