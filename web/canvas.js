@@ -81,7 +81,18 @@ mergeInto(LibraryManager.library, {
     // Explore mode's words for its picture (the object and the eye) are
     // said once the eye has stood still a moment, not at each step of a drag.
     let settling = null;
-    state.onDescribed = (words) => {
+    // The state comes on the words' second line: the address follows it,
+    // replaced rather than pushed so that Back still leaves the page.
+    state.onDescribed = (said) => {
+      const cut = said.indexOf('\n');
+      const words = cut < 0 ? said : said.slice(0, cut);
+      const place = cut < 0 ? '' : said.slice(cut + 1);
+      if (place && place !== state.place) {
+        state.place = place;
+        const address = new URL(location.href);
+        address.searchParams.set('explore', place);
+        try { history.replaceState(history.state, '', address); } catch (e) { /* a file: page may refuse */ }
+      }
       state.described = words;
       clearTimeout(settling);
       settling = setTimeout(describe, 700);
@@ -271,9 +282,36 @@ mergeInto(LibraryManager.library, {
           send(what, "", 0);
         else
           send('key', b.dataset.key, Number(b.dataset.held || 0));
-        screen.focus();
+        if (b.dataset.type)
+          typed.focus();  // the phone's keyboard comes up for the prompt
+        else
+          screen.focus();
       });
     }
+    // What the phone's keyboard types into the hidden line goes to the
+    // program as the keyboard's keys; Enter and Esc end the line and give
+    // the keys back to the picture.
+    const typed = document.getElementById('typed');
+    typed.addEventListener('input', (e) => {
+      if (e.inputType === 'deleteContentBackward')
+        send('key', 'Backspace', 0);
+      else
+        for (const c of typed.value)
+          if (printable(c))
+            send('key', c, 0);
+      typed.value = '';
+    });
+    typed.addEventListener('keydown', (e) => {
+      const end = {Enter: 'Enter', NumpadEnter: 'Enter', Escape: 'Escape'}[e.code] || (e.key === 'Enter' ? 'Enter' : '');
+      if (end) {
+        e.preventDefault();
+        send('key', end, 0);
+        screen.focus();
+      } else if (e.key === 'Backspace' && !typed.value) {
+        e.preventDefault();
+        send('key', 'Backspace', 0);
+      }
+    });
 
     // A tap or a click is the space bar, unless the program reads the pointer.
     screen.addEventListener('pointerdown', (e) => {

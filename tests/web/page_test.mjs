@@ -424,7 +424,7 @@ async function phone(browser, port, errors) {
     const keys = {
         '←': 'ArrowLeft', '→': 'ArrowRight', '↑': 'ArrowUp', '↓': 'ArrowDown', PgUp: 'PageUp', PgDn: 'PageDown',
         '[': '[', ']': ']', 1: '1', 2: '2', 3: '3', 4: '4', Space: ' ', '<': 'Shift+Comma', '>': 'Shift+Period',
-        Tab: 'Tab', R: 'KeyR', B: 'KeyB', Esc: 'Escape',
+        Tab: 'Tab', R: 'KeyR', B: 'KeyB', '=': 'Equal', Esc: 'Escape',
     };
     check(JSON.stringify(labels) === JSON.stringify([...Object.keys(keys).sort((a, b) =>
         labels.indexOf(a) - labels.indexOf(b)), 'Fullscreen', 'Record']) && labels.length === Object.keys(keys).length + 2,
@@ -445,7 +445,7 @@ async function phone(browser, port, errors) {
     // Every button against its key, Esc last.
     await sent(page);
     const unlike = [];
-    for (const [label, key] of Object.entries(keys).filter(([l]) => l !== 'Esc').concat([['Esc', 'Escape']])) {
+    for (const [label, key] of Object.entries(keys).filter(([l]) => l !== 'Esc' && l !== '=').concat([['Esc', 'Escape']])) {
         await tap(page, label);
         if (label === 'Esc') {
             await until(page, 'the bar\'s Esc ends explore mode', () => Module.canvas.ended);
@@ -562,6 +562,53 @@ async function focusLeaves(page) {
           `none prevented (${JSON.stringify(prevented)})`);
     check(await page.evaluate(() => Module.canvas.waits === 1 && Module.canvas.waiting && !Module.canvas.events.length),
           'the program is still at the title page');
+}
+
+// The page's address follows explore mode's state as the keys move it, by
+// replacing the address (the history does not grow): its explore= is what P
+// writes natively after the same keys, and opening it shows the same picture.
+async function exploreAddress(browser, port, errors) {
+    const page = await watchedPage(browser);
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(`http://127.0.0.1:${port}/?explore`);
+    const settled = (what, before) => until(page, what, (before) => {
+        const s = window.Module && Module.canvas;
+        return s && s.presented > before && s.events.length === 0 && s.waiting && s.drawn === s.presented;
+    }, before);
+    if (!(await settled('explore mode opens for its address', 0)))
+        return void await page.close();
+    const length = await page.evaluate(() => history.length);
+    const pressed = [['2', '2'], ['ArrowLeft', 'Left'], ['PageDown', 'PgDn'], ['Tab', 'Tab'], [']', ']']];
+    for (const [key] of pressed) {
+        const before = await page.evaluate(() => Module.canvas.presented);
+        await page.keyboard.press(key);
+        await settled(`${key} shows its picture in explore mode`, before);
+    }
+    const taken = spawnSync(args.vantrel, ['--headless', '--explore', '--keys',
+                                           [...pressed.map(([, name], k) => `${k + 1}:${name}`), `${pressed.length + 1}:P`].join(',')],
+                            { stdio: ['ignore', 'ignore', 'pipe'] });
+    const said = /--explore=(\S+)/.exec(String(taken.stderr));
+    check(said, `P writes the state natively (${String(taken.stderr).trim()})`);
+    const want = said ? said[1] : '';
+    await until(page, 'the address follows the state', (want) =>
+        new URL(location.href).searchParams.get('explore') === want, want);
+    const address = await page.evaluate(() => location.href);
+    check(new URL(address).searchParams.get('explore') === want,
+          `the address's explore= (${address}) is what P writes natively (${want})`);
+    check(await page.evaluate(() => history.length) === length, 'the address is replaced, the history does not grow');
+    const here = await shown(page);
+    const again = await watchedPage(browser);
+    again.on('pageerror', (e) => errors.push(String(e)));
+    await again.goto(address);
+    await page.close();
+    if (await until(again, 'the address opens where it was taken', () => {
+        const s = window.Module && Module.canvas;
+        return s && s.presented > 0 && s.waiting && s.drawn === s.presented;
+    })) {
+        const got = await shown(again);
+        check(got.rgba === here.rgba && got.width === here.width, `opening ${address} shows the same picture`);
+    }
+    await again.close();
 }
 
 // Explore mode's state, taken natively at twenty places reached by random
@@ -920,6 +967,7 @@ try {
     if (!firefox)
         await phone(browser, port, errors);
     await offline(browser, errors);
+    await exploreAddress(browser, port, errors);
     await exploreStates(browser, port, errors);
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
