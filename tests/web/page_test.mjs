@@ -976,7 +976,7 @@ try {
     check(errors.length === 0, `no error on the console or in a request${errors.length ? ': ' + errors.join('; ') : ''}`);
     status = failures ? 1 : 0;
 } catch (e) {
-    console.log(`FAIL ${e.stack || e}`);
+    check(false, e.stack || e);
 } finally {
     await browser.close();
     server.kill();
