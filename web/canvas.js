@@ -82,16 +82,28 @@ mergeInto(LibraryManager.library, {
     // said once the eye has stood still a moment, not at each step of a drag.
     let settling = null;
     // The state comes on the words' second line: the address follows it,
-    // replaced rather than pushed so that Back still leaves the page.
+    // replaced rather than pushed so that Back still leaves the page. A
+    // browser ignores or refuses a page that replaces its address more than
+    // about 200 times in 10 s, as a drag at each picture would, and the
+    // address would stay behind where the learner is: it is replaced at most
+    // four times a second, the last place always among them.
+    let placing = null, placed = -1e9;
+    const place = () => {
+      clearTimeout(placing);
+      placing = null;
+      placed = performance.now();
+      const address = new URL(location.href);
+      address.searchParams.set('explore', state.place);
+      try { history.replaceState(history.state, '', address); } catch (e) { /* a file: page may refuse */ }
+    };
     state.onDescribed = (said) => {
       const cut = said.indexOf('\n');
       const words = cut < 0 ? said : said.slice(0, cut);
-      const place = cut < 0 ? '' : said.slice(cut + 1);
-      if (place && place !== state.place) {
-        state.place = place;
-        const address = new URL(location.href);
-        address.searchParams.set('explore', place);
-        try { history.replaceState(history.state, '', address); } catch (e) { /* a file: page may refuse */ }
+      const where = cut < 0 ? '' : said.slice(cut + 1);
+      if (where && where !== state.place) {
+        state.place = where;
+        if (!placing)
+          placing = setTimeout(place, Math.max(0, placed + 250 - performance.now()));
       }
       state.described = words;
       clearTimeout(settling);
@@ -99,6 +111,21 @@ mergeInto(LibraryManager.library, {
     };
     state.explore = !!(Module.arguments && Module.arguments.some((a) => a === '--explore' || a.startsWith('--explore=')));
     describe();
+    // Copy link copies the address, brought up to where the learner is; a
+    // browser that will not copy is told what to copy by hand.
+    const copy = document.getElementById('copy-link'), copied = document.getElementById('copied');
+    if (copy && copied && state.explore) {
+      copy.hidden = false;
+      copy.addEventListener('click', () => {
+        if (placing)
+          place();
+        const refused = () => { copied.textContent = `The browser would not copy it: the link is ${location.href}`; };
+        if (navigator.clipboard && navigator.clipboard.writeText)
+          navigator.clipboard.writeText(location.href).then(() => { copied.textContent = 'The link is copied.'; }, refused);
+        else
+          refused();
+      });
+    }
 
     const send = (kind, name, held, x = 0, y = 0, buttons = 0, steps = 0) => {
       if (kind === 'pause') {

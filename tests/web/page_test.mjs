@@ -567,6 +567,11 @@ async function focusLeaves(page) {
 // The page's address follows explore mode's state as the keys move it, by
 // replacing the address (the history does not grow): its explore= is what P
 // writes natively after the same keys, and opening it shows the same picture.
+// The keys end with a long swing to and fro, a new place at each picture as
+// a drag makes them: a browser stops a page that replaces its address too
+// often (chromium runs here without the switch that lifts that), and the
+// address must still come to the last place. Copy link copies the address,
+// or, where the browser will not, says what to copy.
 async function exploreAddress(browser, port, errors) {
     const page = await watchedPage(browser);
     page.on('pageerror', (e) => errors.push(String(e)));
@@ -584,6 +589,22 @@ async function exploreAddress(browser, port, errors) {
         await page.keyboard.press(key);
         await settled(`${key} shows its picture in explore mode`, before);
     }
+    const swing = Array.from({ length: 241 }, (_, k) => k % 2 ? ['ArrowRight', 'Right'] : ['ArrowLeft', 'Left']);
+    const began = Date.now();
+    let swung = 0;
+    for (const [key] of swing) {
+        const before = await page.evaluate(() => Module.canvas.presented);
+        await page.keyboard.press(key);
+        const drawn = await page.waitForFunction((before) => {
+            const s = Module.canvas;
+            return s.presented > before && s.events.length === 0 && s.waiting && s.drawn === s.presented;
+        }, { polling: 'raf', timeout: 10000 }, before).then(() => true, () => false);
+        if (!drawn)
+            break;
+        swung++;
+    }
+    check(swung === swing.length, `a swing of ${swing.length} keys, each shown (${swung} in ${Date.now() - began} ms)`);
+    pressed.push(...swing);
     const taken = spawnSync(args.vantrel, ['--headless', '--explore', '--keys',
                                            [...pressed.map(([, name], k) => `${k + 1}:${name}`), `${pressed.length + 1}:P`].join(',')],
                             { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -596,6 +617,22 @@ async function exploreAddress(browser, port, errors) {
     check(new URL(address).searchParams.get('explore') === want,
           `the address's explore= (${address}) is what P writes natively (${want})`);
     check(await page.evaluate(() => history.length) === length, 'the address is replaced, the history does not grow');
+    const copied = async (what, refuse) => {
+        if (refuse)
+            await page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error('not allowed')); });
+        await page.evaluate(() => { document.getElementById('copied').textContent = ''; });
+        await page.click('#copy-link');
+        await until(page, `Copy link, ${what}, says what it did`, () => document.getElementById('copied').textContent !== '');
+        const got = await page.evaluate(() => ({ said: document.getElementById('copied').textContent, href: location.href }));
+        check((got.said === 'The link is copied.' && !refuse) || got.said === `The browser would not copy it: the link is ${address}`,
+              `Copy link, ${what}: "${got.said}"`);
+        return got.said === 'The link is copied.';
+    };
+    if (!firefox)
+        await browser.defaultBrowserContext().overridePermissions(`http://127.0.0.1:${port}`, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    if (await copied('allowed', false) && !firefox)
+        check(await page.evaluate(() => navigator.clipboard.readText()) === address, 'the clipboard holds the address');
+    await copied('refused by the browser', true);
     const here = await shown(page);
     const again = await watchedPage(browser);
     again.on('pageerror', (e) => errors.push(String(e)));
@@ -770,6 +807,7 @@ try {
         executablePath: args.executable,
         headless: true,
         args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],
+        ignoreDefaultArgs: ['--disable-ipc-flooding-protection'],  // a page's limits as a person's browser has them
         defaultViewport: { width: 1024, height: 768 },
     });
 } catch (e) {
