@@ -189,8 +189,10 @@ mergeInto(LibraryManager.library, {
         state.note(state, 'drawn');
       }
     };
-    state.draw = () => {
-      if (!state.frame) {
+    state.draw = (now) => {
+      if (now)
+        draw();
+      else if (!state.frame) {
         state.frame = true;
         requestAnimationFrame(draw);
       }
@@ -526,9 +528,12 @@ mergeInto(LibraryManager.library, {
     Module.canvas.onDescribed(UTF8ToString(words));
   },
 
-  // The program is done with the page: the last picture stays.
+  // The program is done with the page: the last picture stays. It is drawn
+  // now, not at the next frame: its pixels are the program's memory, freed
+  // as the program ends.
   canvas_close: function () {
     const state = Module.canvas;
+    state.draw(true);
     state.ended = true;
     if (Module.onShowEnded)
       Module.onShowEnded();
