@@ -319,17 +319,24 @@ mergeInto(LibraryManager.library, {
     }
     // What the phone's keyboard types into the hidden line goes to the
     // program as the keyboard's keys; Enter and Esc end the line and give
-    // the keys back to the picture.
+    // the keys back to the picture. A keyboard that composes a word (most
+    // phones' do) changes it in the line letter by letter: the word goes
+    // over once it is done.
     const typed = document.getElementById('typed');
+    const hand = () => {
+      for (const c of typed.value)
+        if (printable(c))
+          send('key', c, 0);
+      typed.value = '';
+    };
     typed.addEventListener('input', (e) => {
+      if (e.isComposing)
+        return;
       if (e.inputType === 'deleteContentBackward')
         send('key', 'Backspace', 0);
-      else
-        for (const c of typed.value)
-          if (printable(c))
-            send('key', c, 0);
-      typed.value = '';
+      hand();
     });
+    typed.addEventListener('compositionend', hand);
     typed.addEventListener('keydown', (e) => {
       const end = {Enter: 'Enter', NumpadEnter: 'Enter', Escape: 'Escape'}[e.code] || (e.key === 'Enter' ? 'Enter' : '');
       if (end) {

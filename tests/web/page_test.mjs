@@ -442,6 +442,41 @@ async function phone(browser, port, errors) {
     check(d === 0, `explore mode upright, by the bar: the canvas equals the native picture after "${steps.join(' ')}"` +
           (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ' (another size)' : ''));
     await screenshot(page, 'phone-explore-stepped');
+    // The bar's = opens the prompt and brings up the phone's keyboard (the
+    // hidden line has the focus), which types a value and Enter; then one
+    // whose name the keyboard composes as a word, as most phones' do.
+    const session = await page.createCDPSession();
+    const typed = [];
+    const prompt = async (what, type) => {
+        await tap(page, '=');
+        check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'typed'),
+              `the bar's = gives the hidden line the focus, for the phone's keyboard (${what})`);
+        await type();
+        const before = await page.evaluate(() => Module.canvas.presented);
+        await page.keyboard.press('Enter');
+        await settled(`a value typed on the phone's keyboard, ${what}, is taken`, before);
+        check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'screen'),
+              `Enter gives the keys back to the picture (${what})`);
+    };
+    await prompt('typed', async () => {
+        await page.keyboard.type('rho 2.5');
+        await screenshot(page, 'phone-explore-prompt');
+    });
+    typed.push('=', 'r', 'h', 'o', 'Space', '2', '.', '5', 'Enter');
+    await prompt('composed', async () => {
+        for (const word of ['p', 'ph', 'phi'])
+            await session.send('Input.imeSetComposition', { text: word, selectionStart: word.length, selectionEnd: word.length });
+        await session.send('Input.insertText', { text: 'phi' });
+        await page.keyboard.type(' 60');
+    });
+    typed.push('=', 'p', 'h', 'i', 'Space', '6', '0', 'Enter');
+    const got3 = await shownPicture(page);
+    // More keys than explore mode's type-ahead holds: natively one at a time.
+    const want3 = nativeExplore([...steps, ...typed].map((k, n) => `${n + 1}:${k}`).join(','));
+    const d3 = differ(got3, want3);
+    check(d3 === 0, `explore mode upright, values typed and composed on the phone's keyboard: the canvas equals the ` +
+          `native picture after "${typed.join(' ')}"` + (d3 > 0 ? ` (${d3} bytes differ)` : d3 < 0 ? ' (another size)' : ''));
+    await session.detach();
     // Every button against its key, Esc last.
     await sent(page);
     const unlike = [];
