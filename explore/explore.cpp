@@ -122,8 +122,11 @@ void draw_picture()
     pc::setfillstyle(1, 0);
     pc::bar(0, 0, 639, 349);
     st.behind_points = draw(st.object, st.behind_colour);
+    // The state rides on its own line after the words, so the page can keep
+    // its address where the learner is without a second way out.
     pc::describe("Explore mode: the " + std::string(object(st.object).name) + "; the eye at rho " +
-                 shown(st.eye.rho) + ", theta " + shown(st.eye.theta) + ", phi " + shown(st.eye.phi));
+                 shown(st.eye.rho) + ", theta " + shown(st.eye.theta) + ", phi " + shown(st.eye.phi) + "\n" +
+                 state_text(st));
     if (st.picked < 0)
         return;
     // A square around the picked point's pixel, where the program put it.
