@@ -430,9 +430,10 @@ TEST(Frames, NamedByTheirRefreshAndListedWithHowLongEachStayed)
         EXPECT_EQ(refresh_of(pictures[0]), 1);  // the title page, at the first refresh
         for (std::size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].file, pictures[i]);
-            if (i + 1 < list.size())
+            if (i + 1 < list.size()) {
                 EXPECT_NEAR(list[i].seconds, double(refresh_of(pictures[i + 1]) - refresh_of(pictures[i])) / row.pace,
                             1e-6);
+            }
         }
         // The farewell stays a second at the end, as in the recording.
         EXPECT_NEAR(list.back().seconds, 1, 1e-6);
