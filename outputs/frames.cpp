@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "outputs/place.h"
@@ -15,6 +17,26 @@
 #include "outputs/text_file.h"
 
 namespace {
+
+// The first and the last column where rows `a` and `b` of `n` pixels
+// differ; empty when they are the same.
+Span difference(const uint8_t* a, const uint8_t* b, int n)
+{
+    if (std::memcmp(a, b, std::size_t(n)) == 0)
+        return {};
+    // Most of a row that differs is the same: eight pixels a step, then one.
+    const auto same8 = [&](int at) { return std::memcmp(a + at, b + at, 8) == 0; };
+    int l = 0, r = n - 1;
+    while (l + 8 <= n && same8(l))
+        l += 8;
+    while (a[l] == b[l])
+        ++l;
+    while (r - 7 > l && same8(r - 7))
+        r -= 8;
+    while (a[r] == b[r])
+        --r;
+    return {l, r};
+}
 
 // The list of the pictures with how long each stayed, as ffmpeg's concat
 // demuxer reads it: `ffmpeg -safe 0 -f concat -i DIR/frames.ffconcat` makes
@@ -44,13 +66,9 @@ public:
     {
         if (!failure_.empty())
             return;
-        const std::size_t size = std::size_t(picture.width) * std::size_t(picture.height);
         // A flip to a picture like the last one changes nothing on the screen.
-        if (picture.width == width_ && picture.height == height_ && std::equal(last_.begin(), last_.end(), picture.pixels))
+        if (!take(picture))
             return;
-        last_.assign(picture.pixels, picture.pixels + size);
-        width_ = picture.width;
-        height_ = picture.height;
         // Named by the refresh it was shown at, so that the names keep the
         // time: a gap between two is a picture that stayed.
         char name[32];
@@ -102,11 +120,103 @@ private:
         std::fprintf(list_->get(), "duration %.6f\n", double(refresh - shown_at_) / pace_ + more);
     }
 
-    bool write(const std::string& path, const Picture& picture, std::string& why) const
+    // Keeps `picture` as the last one, and at the monitor's aspect brings its
+    // image to it where it changed; false when nothing changed.
+    bool take(const Picture& picture)
+    {
+        const std::size_t w = std::size_t(picture.width);
+        const bool same_kind = picture.width == width_ && picture.height == height_ && *picture.palette == palette_ &&
+                               (aspect_ == aspect::Aspect::square ||
+                                aspect::shown_size(picture, aspect_) == std::pair{scaler_->to_width(), scaler_->to_height()});
+        if (!same_kind) {
+            last_.assign(picture.pixels, picture.pixels + w * std::size_t(picture.height));
+            width_ = picture.width;
+            height_ = picture.height;
+            palette_ = *picture.palette;
+            if (aspect_ == aspect::Aspect::monitor)
+                scale_anew(picture);
+            return true;
+        }
+        bool changed = false;
+        for (int y = 0; y < picture.height; ++y) {
+            uint8_t* was = &last_[std::size_t(y) * w];
+            const uint8_t* now = picture.pixels + std::size_t(y) * w;
+            const Span d = difference(now, was, picture.width);
+            if (d.empty())
+                continue;
+            changed = true;
+            std::memcpy(was + d.left, now + d.left, std::size_t(d.right - d.left + 1));
+            if (aspect_ == aspect::Aspect::square)
+                continue;
+            // The image's pixels that read the source pixels that changed.
+            const aspect::Axis &cols = scaler_->columns(), &rows = scaler_->rows();
+            for (int sy = rows.out_first[std::size_t(y)]; sy <= rows.out_last[std::size_t(y)]; ++sy)
+                dirty_[std::size_t(sy)].add(cols.out_first[std::size_t(d.left)], cols.out_last[std::size_t(d.right)]);
+        }
+        if (aspect_ == aspect::Aspect::square)
+            return changed;
+        const std::size_t stride = std::size_t(image_.width);
+        for (int sy = 0; sy < image_.height; ++sy)
+            if (const Span d = std::exchange(dirty_[std::size_t(sy)], Span{}); !d.empty())
+                scaler_->scale_span(picture, sy, d.left, d.right, &image_.pixels[std::size_t(sy) * stride + std::size_t(d.left)]);
+        // The colours are numbered as they first came since the scaler was
+        // made; once they fill the table a colour past them would take the
+        // nearest one. A picture's own colours are few enough, numbered anew.
+        if (scaler_->colours().size() >= 256)
+            scale_anew(picture);
+        return changed;
+    }
+
+    // The whole image made from `picture`, its colours numbered anew.
+    void scale_anew(const Picture& picture)
+    {
+        const auto [w, h] = aspect::shown_size(picture, aspect_);
+        scaler_.emplace(picture.width, picture.height, w, h);
+        image_.width = w;
+        image_.height = h;
+        image_.pixels.resize(std::size_t(w) * std::size_t(h));
+        scaler_->scale(picture, image_.pixels.data());
+        dirty_.assign(std::size_t(h), Span{});
+    }
+
+    bool write(const std::string& path, const Picture& picture, std::string& why)
     {
         if (aspect_ == aspect::Aspect::square)
             return write_png(path, picture, why);
-        return write_png(path, aspect::scale(picture), why);
+        renumber();
+        return write_png(path, written_, why);
+    }
+
+    // The image in the colours it uses, numbered as they first come along
+    // its rows: the file of a picture is the same whatever came before it.
+    void renumber()
+    {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        constexpr uint16_t none = 0;
+        std::array<uint16_t, 256> number{};  // one more than the new number
+        const std::vector<raster::Rgb>& colours = scaler_->colours();
+        written_.width = image_.width;
+        written_.height = image_.height;
+        written_.pixels.resize(image_.pixels.size());
+        written_.colours.clear();
+        const uint8_t* from = image_.pixels.data();
+        uint8_t* to = written_.pixels.data();
+        const std::size_t n = image_.pixels.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint8_t c = from[i];
+            if (number[c] == none) {
+                written_.colours.push_back(colours[c]);
+                number[c] = uint16_t(written_.colours.size());
+            }
+            const uint8_t m = uint8_t(number[c] - 1);
+            to[i] = m;
+            // Most of an image is runs of one colour: the rest of the run
+            // eight pixels a step.
+            for (uint64_t eight; i + 9 <= n && (std::memcpy(&eight, from + i + 1, 8), eight == c * ones); i += 8) {
+                const uint64_t numbers = m * ones;
+                std::memcpy(to + i + 1, &numbers, 8);
+            }
+        }
     }
 
     std::string dir_;
@@ -117,8 +227,15 @@ private:
     std::string cut_short_;
     std::string last_name_;  // of the picture shown last; empty before the first
     int64_t shown_at_ = 0;
+    // The last picture written, and at the monitor's aspect its image as
+    // written and how it is made.
     std::vector<uint8_t> last_;
     int width_ = 0, height_ = 0;
+    raster::Palette palette_{};
+    std::optional<aspect::Scaler> scaler_;
+    Image image_;
+    Image written_;  // `image_` as it is written
+    std::vector<Span> dirty_;  // of each of the image's rows, the pixels to make again
 };
 
 // Whether the folder holds a picture named as this sink names them.
