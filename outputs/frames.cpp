@@ -182,9 +182,9 @@ private:
     bool write(const std::string& path, const Picture& picture, std::string& why)
     {
         if (aspect_ == aspect::Aspect::square)
-            return write_png(path, picture, why);
+            return write_png(path, picture, bytes_, why);
         renumber();
-        return write_png(path, written_, why);
+        return write_png(path, written_, bytes_, why);
     }
 
     // The image in the colours it uses, numbered as they first come along
@@ -235,6 +235,7 @@ private:
     std::optional<aspect::Scaler> scaler_;
     Image image_;
     Image written_;  // `image_` as it is written
+    std::vector<uint8_t> bytes_;  // of the file on its way
     std::vector<Span> dirty_;  // of each of the image's rows, the pixels to make again
 };
 
