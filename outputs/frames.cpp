@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -157,13 +158,36 @@ private:
             return changed;
         const std::size_t stride = std::size_t(image_.width);
         for (int sy = 0; sy < image_.height; ++sy)
-            if (const Span d = std::exchange(dirty_[std::size_t(sy)], Span{}); !d.empty())
-                scaler_->scale_span(picture, sy, d.left, d.right, &image_.pixels[std::size_t(sy) * stride + std::size_t(d.left)]);
+            if (const Span d = dirty_[std::size_t(sy)]; !d.empty()) {
+                uint8_t* at = &image_.pixels[std::size_t(sy) * stride + std::size_t(d.left)];
+                scaler_->scale_span(picture, sy, d.left, d.right, row_.data());
+                for (std::size_t x = 0; x < std::size_t(d.right - d.left + 1); ++x)
+                    if (row_[x] != at[x]) {
+                        --count_[at[x]];
+                        ++count_[row_[x]];
+                        at[x] = row_[x];
+                    }
+            }
         // The colours are numbered as they first came since the scaler was
         // made; once they fill the table a colour past them would take the
         // nearest one. A picture's own colours are few enough, numbered anew.
-        if (scaler_->colours().size() >= 256)
+        if (scaler_->colours().size() >= 256) {
             scale_anew(picture);
+            return changed;
+        }
+        bool same_colours = commonest() == commonest_;
+        for (std::size_t n = 0; n < count_.size(); ++n)
+            same_colours = same_colours && (count_[n] > 0) == in_file_[n];
+        if (!same_colours) {
+            number_colours();
+            return changed;
+        }
+        for (int sy = 0; sy < image_.height; ++sy)
+            if (const Span d = std::exchange(dirty_[std::size_t(sy)], Span{}); !d.empty()) {
+                const std::size_t at = std::size_t(sy) * stride + std::size_t(d.left);
+                for (std::size_t x = at; x <= at + std::size_t(d.right - d.left); ++x)
+                    written_.pixels[x] = number_[image_.pixels[x]];
+            }
         return changed;
     }
 
@@ -176,47 +200,63 @@ private:
         image_.height = h;
         image_.pixels.resize(std::size_t(w) * std::size_t(h));
         scaler_->scale(picture, image_.pixels.data());
+        count_.fill(0);
+        for (const uint8_t n : image_.pixels)
+            ++count_[n];
         dirty_.assign(std::size_t(h), Span{});
+        row_.resize(std::size_t(w));
+        number_colours();
+    }
+
+    // The image's commonest colour, of two as common the one of lower value.
+    uint8_t commonest() const
+    {
+        const std::vector<raster::Rgb>& colours = scaler_->colours();
+        std::size_t best = 0;
+        for (std::size_t n = 1; n < colours.size(); ++n)
+            if (count_[n] > count_[best] || (count_[n] == count_[best] && value(colours[n]) < value(colours[best])))
+                best = n;
+        return uint8_t(best);
+    }
+
+    static uint32_t value(raster::Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+
+    // The file's colours are those the image uses: its commonest first,
+    // which then runs on from the end of a row into the next row's filter
+    // byte (0), and the others in the order of their values, so that the
+    // file of a picture is the same whatever came before it. They change
+    // seldom, and then the whole image is numbered again.
+    void number_colours()
+    {
+        const std::vector<raster::Rgb>& colours = scaler_->colours();
+        commonest_ = commonest();
+        std::vector<uint8_t> used;
+        for (std::size_t n = 0; n < colours.size(); ++n)
+            if (count_[n] > 0)
+                used.push_back(uint8_t(n));
+        std::sort(used.begin(), used.end(), [&](uint8_t a, uint8_t b) {
+            return std::pair{a != commonest_, value(colours[a])} < std::pair{b != commonest_, value(colours[b])};
+        });
+        in_file_.fill(false);
+        written_.colours.clear();
+        for (const uint8_t n : used) {
+            number_[n] = uint8_t(written_.colours.size());
+            in_file_[n] = true;
+            written_.colours.push_back(colours[n]);
+        }
+        written_.width = image_.width;
+        written_.height = image_.height;
+        written_.pixels.resize(image_.pixels.size());
+        for (std::size_t i = 0; i < image_.pixels.size(); ++i)
+            written_.pixels[i] = number_[image_.pixels[i]];
+        std::fill(dirty_.begin(), dirty_.end(), Span{});
     }
 
     bool write(const std::string& path, const Picture& picture, std::string& why)
     {
         if (aspect_ == aspect::Aspect::square)
             return write_png(path, picture, bytes_, why);
-        renumber();
         return write_png(path, written_, bytes_, why);
-    }
-
-    // The image in the colours it uses, numbered as they first come along
-    // its rows: the file of a picture is the same whatever came before it.
-    void renumber()
-    {
-        constexpr uint64_t ones = 0x0101010101010101u;
-        constexpr uint16_t none = 0;
-        std::array<uint16_t, 256> number{};  // one more than the new number
-        const std::vector<raster::Rgb>& colours = scaler_->colours();
-        written_.width = image_.width;
-        written_.height = image_.height;
-        written_.pixels.resize(image_.pixels.size());
-        written_.colours.clear();
-        const uint8_t* from = image_.pixels.data();
-        uint8_t* to = written_.pixels.data();
-        const std::size_t n = image_.pixels.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const uint8_t c = from[i];
-            if (number[c] == none) {
-                written_.colours.push_back(colours[c]);
-                number[c] = uint16_t(written_.colours.size());
-            }
-            const uint8_t m = uint8_t(number[c] - 1);
-            to[i] = m;
-            // Most of an image is runs of one colour: the rest of the run
-            // eight pixels a step.
-            for (uint64_t eight; i + 9 <= n && (std::memcpy(&eight, from + i + 1, 8), eight == c * ones); i += 8) {
-                const uint64_t numbers = m * ones;
-                std::memcpy(to + i + 1, &numbers, 8);
-            }
-        }
     }
 
     std::string dir_;
@@ -233,10 +273,15 @@ private:
     int width_ = 0, height_ = 0;
     raster::Palette palette_{};
     std::optional<aspect::Scaler> scaler_;
-    Image image_;
-    Image written_;  // `image_` as it is written
-    std::vector<uint8_t> bytes_;  // of the file on its way
-    std::vector<Span> dirty_;  // of each of the image's rows, the pixels to make again
+    Image image_;                   // in the scaler's numbers
+    std::array<int, 256> count_{};  // of the image's pixels of each number
+    std::vector<Span> dirty_;       // of each of the image's rows, the pixels to make again
+    std::vector<uint8_t> row_;      // a row's pixels made again
+    Image written_;                 // the image in the file's numbers
+    std::array<uint8_t, 256> number_{};  // of each of the scaler's numbers in the file
+    std::array<bool, 256> in_file_{};    // the scaler's numbers in the file's colours
+    uint8_t commonest_ = 0;              // the scaler's number of the file's first colour
+    std::vector<uint8_t> bytes_;    // of the file on its way
 };
 
 // Whether the folder holds a picture named as this sink names them.

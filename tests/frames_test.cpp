@@ -1,5 +1,6 @@
-// The pictures of --frames, fed to the sink one after another: each file is
-// what its picture alone makes, whatever came before it, at either aspect.
+// The pictures of --frames, fed to the sink one after another: each file
+// shows its picture as the monitor showed it (or in its own pixels), and is
+// byte for byte what the picture alone makes, whatever came before it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,7 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "formats/png.h"
 #include "images.h"
 #include "outputs/frames.h"
 #include "pc/textscreen.h"
@@ -33,12 +33,26 @@ struct Screen {
     void set(int x, int y, uint8_t colour) { pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour; }
 };
 
-// The file a picture makes when it is the only one.
-std::string file_of(const Picture& picture, aspect::Aspect aspect)
+// The file a picture makes when it is the only one the sink is given.
+std::string alone(const Picture& picture, aspect::Aspect aspect)
 {
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(aspect == aspect::Aspect::square ? encode_png(picture, bytes) : encode_png(aspect::scale(picture), bytes));
-    return {bytes.begin(), bytes.end()};
+    const std::string dir = temp_dir();
+    std::string why;
+    std::unique_ptr<Sink> sink = open_frames(dir, aspect, 70, why);
+    EXPECT_TRUE(sink) << why;
+    if (!sink)
+        return "";
+    sink->frame(picture, 1);
+    sink->finish(2);
+    const std::vector<std::string> files = frames_in(dir);
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? "" : read_file(files[0]);
+}
+
+// The picture as the file should show it.
+Image shown(const Picture& picture, aspect::Aspect aspect)
+{
+    return renumbered(aspect == aspect::Aspect::square ? image_of(picture) : aspect::scale(picture));
 }
 
 Screen dot(int x, int y, uint8_t colour = 15)
@@ -99,6 +113,20 @@ const Case cases[] = {
          explore_later.set(700, 200, 2);
          return std::vector<Screen>{dot(5, 5), text, explore, explore_later, dot(5, 5)};
      }},
+    {"the commonest colour changes, the colours stay",
+     [] {
+         // Blue over a quarter of the page, then over three quarters, with
+         // a white dot in each.
+         std::vector<Screen> s;
+         for (const int rows : {raster::height / 4, 3 * raster::height / 4}) {
+             Screen blue = dot(600, 340);
+             for (int y = 0; y < rows; ++y)
+                 for (int x = 0; x < blue.width; ++x)
+                     blue.set(x, y, 1);
+             s.push_back(blue);
+         }
+         return s;
+     }},
     {"more blends over the run than a table holds, each picture's few",
      [] {
          std::vector<Screen> s;
@@ -120,14 +148,14 @@ TEST_P(FramesSink, EachFileIsWhatItsPictureAloneMakes)
     std::string why;
     std::unique_ptr<Sink> sink = open_frames(dir, aspect, 70, why);
     ASSERT_TRUE(sink) << why;
-    std::vector<std::string> want;
+    std::vector<Picture> want;  // the pictures that changed the screen
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const Picture p = screens[i].picture();
         sink->frame(p, int64_t(i + 1));
         const bool same = i > 0 && screens[i].pixels == screens[i - 1].pixels &&
                           screens[i].palette == screens[i - 1].palette && screens[i].width == screens[i - 1].width;
         if (!same)
-            want.push_back(file_of(p, aspect));
+            want.push_back(p);
     }
     sink->finish(int64_t(screens.size() + 1));
     EXPECT_EQ(sink->failure(), "");
@@ -136,10 +164,12 @@ TEST_P(FramesSink, EachFileIsWhatItsPictureAloneMakes)
     std::set<std::tuple<uint8_t, uint8_t, uint8_t>> colours;
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(got[i]);
-        EXPECT_TRUE(read_file(got[i]) == want[i]) << "not the file of its picture alone";
-        if (const std::optional<Photo> photo = read_photo(got[i]))
-            for (std::size_t at = 0; at + 2 < photo->rgb.size(); at += 3)
-                colours.insert({photo->rgb[at], photo->rgb[at + 1], photo->rgb[at + 2]});
+        const std::optional<Image> read = read_png(got[i]);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, shown(want[i], aspect)) << differences(*read, shown(want[i], aspect));
+        EXPECT_TRUE(read_file(got[i]) == alone(want[i], aspect)) << "not the file of its picture alone";
+        for (const raster::Rgb c : read->colours)
+            colours.insert({c.r, c.g, c.b});
     }
     if (std::string(c.name).starts_with("more blends") && aspect == aspect::Aspect::monitor)
         EXPECT_GT(colours.size(), 256u) << "the case holds too few colours to fill a table";
