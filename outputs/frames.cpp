@@ -154,8 +154,15 @@ private:
             for (int sy = rows.out_first[std::size_t(y)]; sy <= rows.out_last[std::size_t(y)]; ++sy)
                 dirty_[std::size_t(sy)].add(cols.out_first[std::size_t(d.left)], cols.out_last[std::size_t(d.right)]);
         }
-        if (aspect_ == aspect::Aspect::square)
-            return changed;
+        if (changed && aspect_ == aspect::Aspect::monitor)
+            rescale(picture);
+        return changed;
+    }
+
+    // The image made again from `picture` where `dirty_` says, and the
+    // file's image with it.
+    void rescale(const Picture& picture)
+    {
         const std::size_t stride = std::size_t(image_.width);
         for (int sy = 0; sy < image_.height; ++sy)
             if (const Span d = dirty_[std::size_t(sy)]; !d.empty()) {
@@ -173,14 +180,14 @@ private:
         // nearest one. A picture's own colours are few enough, numbered anew.
         if (scaler_->colours().size() >= 256) {
             scale_anew(picture);
-            return changed;
+            return;
         }
         bool same_colours = commonest() == commonest_;
         for (std::size_t n = 0; n < count_.size(); ++n)
             same_colours = same_colours && (count_[n] > 0) == in_file_[n];
         if (!same_colours) {
             number_colours();
-            return changed;
+            return;
         }
         for (int sy = 0; sy < image_.height; ++sy)
             if (const Span d = std::exchange(dirty_[std::size_t(sy)], Span{}); !d.empty()) {
@@ -188,7 +195,6 @@ private:
                 for (std::size_t x = at; x <= at + std::size_t(d.right - d.left); ++x)
                     written_.pixels[x] = number_[image_.pixels[x]];
             }
-        return changed;
     }
 
     // The whole image made from `picture`, its colours numbered anew.
