@@ -171,8 +171,9 @@ TEST_P(FramesSink, EachFileIsWhatItsPictureAloneMakes)
         for (const raster::Rgb c : read->colours)
             colours.insert({c.r, c.g, c.b});
     }
-    if (std::string(c.name).starts_with("more blends") && aspect == aspect::Aspect::monitor)
+    if (std::string(c.name).starts_with("more blends") && aspect == aspect::Aspect::monitor) {
         EXPECT_GT(colours.size(), 256u) << "the case holds too few colours to fill a table";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FramesSink,
