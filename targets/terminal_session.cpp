@@ -136,6 +136,8 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
     attrs_ = A_NORMAL;
     for (unsigned& a : colour_attrs_)
         a = A_NORMAL;
+    for (std::string& b : colour_bytes_)
+        b = "\x1b[0m";
     if (has_colors()) {
         start_color();
         const bool bright = COLORS >= 16;
@@ -150,6 +152,8 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
             const short fg = short(curses_of[c & 7] + (bright && c >= 8 ? 8 : 0));
             init_pair(short(picture_pair + 1 + c), c == 0 ? short(COLOR_BLACK) : fg, COLOR_BLACK);
             colour_attrs_[c] = unsigned(COLOR_PAIR(picture_pair + 1 + c)) | (!bright && c >= 8 ? A_BOLD : A_NORMAL);
+            const int sgr = c == 0 ? 30 : fg < 8 ? 30 + fg : 90 + fg - 8;
+            colour_bytes_[c] = std::string("\x1b[0;") + (!bright && c >= 8 ? "1;" : "") + std::to_string(sgr) + ";40m";
         }
     }
     // Until a picture comes, the terminal shows the program's lines.
