@@ -566,23 +566,128 @@ std::string xterm_print(Terminal& t, const std::string& prefix)
     return last;
 }
 
-// Explore mode in xterm's sixel: the panel's words and numbers are xterm's
-// own characters, in their colours, where the panel has them (read back
-// with xterm's own print of its screen); the page beside them pixel for
-// pixel and the panel's insets as pictures in their cells. Keys, the help
-// and a drag with the real pointer change them as the trace says; below 80
-// columns the picture is drawn whole at 8:3 again.
+// Explore mode's first picture, as a headless run makes it: the page and
+// the panel beside it, each 4:3.
+std::optional<Photo> explore_start()
+{
+    const std::string dir = temp_dir();
+    if (std::system((vantrel + " --headless --explore --aspect square --frames " + dir + " </dev/null >/dev/null")
+                        .c_str()) != 0)
+        return std::nullopt;
+    const std::vector<std::string> frames = frames_in(dir);
+    return frames.empty() ? std::nullopt : read_photo(frames.front());
+}
+
+// Explore mode in a terminal that draws pixels, run with --trace trace: the
+// panel's words and numbers are the terminal's own characters where the
+// panel has them (as `screen_text` reads the terminal's text back), in
+// their colours (`colour_attrs`, where it reads them); the page beside them
+// pixel for pixel and the panel's insets as pictures in their cells. Tab and
+// Enter step a vertex, and the numbers follow; the help is all text, the
+// insets' pictures gone under it and back after.
+class ExplorePanel {
+public:
+    ExplorePanel(Terminal& t, const Photo& start, std::function<std::string()> screen_text,
+                 std::string (*colour_attrs)(int), bool sixel)
+        : t_(t), start_(start), screen_text_(std::move(screen_text)), colour_attrs_(colour_attrs), sixel_(sixel),
+          cell_width_(t.pixel_width_ / t.columns_), cell_height_(t.pixel_height_ / t.lines_),
+          b_(beside(t.columns_, t.lines_, cell_width_, cell_height_))
+    {
+    }
+    const Beside& place() const { return b_; }
+    std::optional<PanelText> traced() const { return panel_from_trace(t_.dir() + "/trace"); }
+
+    // Empty once the terminal's text is the panel's as last traced.
+    std::string as_traced(const std::string& name, bool insets = true)
+    {
+        const std::string said = until_same([&] {
+            const std::optional<PanelText> panel = traced();
+            if (!panel)
+                return std::string("no panel in the trace");
+            return text_differences(read_screen_text(screen_text_()), *panel, b_.left, b_.top, t_.columns_,
+                                    t_.lines_, b_.page, cell_width_, cell_height_, colour_attrs_, insets);
+        });
+        t_.screenshot(said.empty() ? name : name + "-failed");
+        return said;
+    }
+    long eye_view_lit(const Photo& shot) const
+    {
+        return lit_in(shot, b_.left + 61, b_.top + 9, 19, 11, cell_width_, cell_height_);
+    }
+
+    void check()
+    {
+        EXPECT_EQ(as_traced("explore"), "") << t_.err();
+        // The page at 640 × 480 beside the panel, exactly; the plan and the
+        // eye's view in their cells, and nothing left of the page.
+        ASSERT_EQ(b_.page.width, 640);
+        EXPECT_EQ(until_same([&] {
+                      const auto shot = t_.screenshot();
+                      if (!shot)
+                          return std::string("no screenshot");
+                      const long d = page_differing(*shot, b_.page, start_, sixel_);
+                      return d == 0 ? std::string() : std::to_string(d) + " pixels of the page differ";
+                  }),
+                  "");
+        const auto shot = t_.screenshot();
+        ASSERT_TRUE(shot);
+        EXPECT_GT(lit_in(*shot, b_.left + 61, b_.top, 19, 8, cell_width_, cell_height_), 200) << "no plan";
+        EXPECT_GT(eye_view_lit(*shot), 200) << "no eye's view";
+        EXPECT_EQ(lit_in(*shot, 0, 0, b_.page.left / cell_width_, t_.lines_, cell_width_, cell_height_), 0);
+
+        // Tab picks a vertex, Enter steps it to the eye: new numbers, and
+        // the stage's colours.
+        t_.key("Tab");
+        t_.key("Return");
+        EXPECT_EQ(as_traced("explore-step"), "") << t_.err();
+        const std::optional<PanelText> stepped = traced();
+        ASSERT_TRUE(stepped);
+        EXPECT_NE(stepped->chars[13].find("world -> eye"), std::string::npos) << stepped->chars[13];
+
+        // The help is all text, in the insets' cells too: their pictures go
+        // (no pixel lit in a cell it leaves blank), and come back after.
+        t_.key("F1");
+        EXPECT_EQ(as_traced("explore-help", false), "") << t_.err();
+        EXPECT_EQ(until_same([&] {
+                      const auto help = traced();
+                      const auto s = t_.screenshot();
+                      if (!help || !s)
+                          return std::string("no help");
+                      long lit = 0;
+                      for (int r = 0; r < panel_rows; ++r)
+                          for (int c = 61; c < panel_columns; ++c)
+                              if (help->chars[std::size_t(r)][std::size_t(c)] == ' ')
+                                  lit += lit_in(*s, b_.left + c, b_.top + r, 1, 1, cell_width_, cell_height_);
+                      return lit == 0 ? std::string() : std::to_string(lit) + " pixels of the insets left under the help";
+                  }),
+                  "");
+        t_.key("Escape");
+        EXPECT_EQ(as_traced("explore-after-help"), "") << t_.err();
+        EXPECT_EQ(until_same([&] {
+                      const auto s = t_.screenshot();
+                      return s && eye_view_lit(*s) > 200 ? std::string() : std::string("the eye's view did not come back");
+                  }),
+                  "");
+    }
+
+private:
+    Terminal& t_;
+    const Photo& start_;
+    std::function<std::string()> screen_text_;
+    std::string (*colour_attrs_)(int);
+    bool sixel_;
+    int cell_width_, cell_height_;
+    Beside b_;
+};
+
+// In xterm's sixel, read back with xterm's own print of its screen (the
+// colours each cell has with it); a drag with the real pointer turns the
+// eye; below 80 columns the picture is drawn whole at 8:3 again.
 TEST_F(Terminals, XtermShowsExploreModesPanelAsItsOwnTextBesideThePageInSixel)
 {
     if (on_path("xterm").empty())
         GTEST_SKIP() << "xterm is not installed";
-    const std::string dir = temp_dir();
-    ASSERT_EQ(std::system((vantrel + " --headless --explore --aspect square --frames " + dir +
-                           " </dev/null >/dev/null").c_str()),
-              0);
-    const std::vector<std::string> frames = frames_in(dir);
-    ASSERT_FALSE(frames.empty());
-    const std::optional<Photo> start = read_photo(frames.front());
+    const std::optional<Photo> start = explore_start();
     ASSERT_TRUE(start);
     const std::string prints = temp_dir() + "/print";
     Terminal t("XTerm",
@@ -593,101 +698,70 @@ TEST_F(Terminals, XtermShowsExploreModesPanelAsItsOwnTextBesideThePageInSixel)
                "", "--explore --trace trace");
     if (!t.started())
         GTEST_SKIP() << "xterm did not start: " << t.log();
-    const int cell_width = t.pixel_width_ / t.columns_, cell_height = t.pixel_height_ / t.lines_;
-    const Beside b = beside(t.columns_, t.lines_, cell_width, cell_height);
-    auto panel_as_traced = [&](const std::string& name, bool insets = true) {
-        const std::string said = until_same([&] {
-            const std::optional<PanelText> panel = panel_from_trace(t.dir() + "/trace");
-            if (!panel)
-                return std::string("no panel in the trace");
-            const ScreenText screen = read_screen_text(xterm_print(t, prints));
-            return text_differences(screen, *panel, b.left, b.top, t.columns_, t.lines_, b.page, cell_width,
-                                    cell_height, eight_colours, insets);
-        });
-        t.screenshot(said.empty() ? name : name + "-failed");
-        return said;
-    };
-
-    EXPECT_EQ(panel_as_traced("explore"), "") << t.err();
-    // The page at 640 × 480 beside the panel, exactly; the plan and the
-    // eye's view in their cells, and nothing of the page beyond its place.
-    const std::string page_said = until_same([&] {
-        const auto shot = t.screenshot("explore");
-        if (!shot)
-            return std::string("no screenshot");
-        const long d = page_differing(*shot, b.page, *start, true);
-        return d == 0 ? std::string() : std::to_string(d) + " pixels of the page differ";
-    });
-    EXPECT_EQ(page_said, "");
-    ASSERT_EQ(b.page.width, 640);
-    const auto shot = t.screenshot();
-    ASSERT_TRUE(shot);
-    EXPECT_GT(lit_in(*shot, b.left + 61, b.top, 19, 8, cell_width, cell_height), 200) << "no plan";
-    EXPECT_GT(lit_in(*shot, b.left + 61, b.top + 9, 19, 11, cell_width, cell_height), 200) << "no eye's view";
-    EXPECT_EQ(lit_in(*shot, 0, 0, b.page.left / cell_width, t.lines_, cell_width, cell_height), 0);
-
     // Narrower than the panel: the page and the panel as one picture of
-    // 8:3 again; and back, the panel as text.
+    // 8:3, pixel for pixel; and back, the panel as text.
     const int columns = t.columns_, width = t.pixel_width_;
-    t.resize(79 * cell_width, t.pixel_height_);
+    t.resize(79 * (width / columns), t.pixel_height_);
     EXPECT_EQ(t.shows(*start, true, "explore-narrow"), 0) << t.err();
     t.resize(width, t.pixel_height_);
     ASSERT_EQ(t.columns_, columns);
-    EXPECT_EQ(panel_as_traced("explore-wide-again"), "") << t.err();
 
-    // Tab picks a vertex, Enter steps it to the eye: new numbers, and the
-    // stage's colours.
-    t.key("Tab");
-    t.key("Return");
-    EXPECT_EQ(panel_as_traced("explore-step"), "") << t.err();
-    const std::optional<PanelText> stepped = panel_from_trace(t.dir() + "/trace");
-    ASSERT_TRUE(stepped);
-    EXPECT_NE(stepped->chars[13].find("world -> eye"), std::string::npos) << stepped->chars[13];
-
-    // The help is all text, in the insets' cells too: their pictures go
-    // (no pixel lit in a cell it leaves blank), and come back after.
-    t.key("F1");
-    EXPECT_EQ(panel_as_traced("explore-help", false), "") << t.err();
-    EXPECT_EQ(until_same([&] {
-                  const auto help = panel_from_trace(t.dir() + "/trace");
-                  const auto s = t.screenshot();
-                  if (!help || !s)
-                      return std::string("no help");
-                  long lit = 0;
-                  for (int r = 0; r < panel_rows; ++r)
-                      for (int c = 61; c < panel_columns; ++c)
-                          if (help->chars[std::size_t(r)][std::size_t(c)] == ' ')
-                              lit += lit_in(*s, b.left + c, b.top + r, 1, 1, cell_width, cell_height);
-                  return lit == 0 ? std::string() : std::to_string(lit) + " pixels of the insets left under the help";
-              }),
-              "");
-    t.key("Escape");
-    EXPECT_EQ(panel_as_traced("explore-after-help"), "") << t.err();
-    EXPECT_EQ(until_same([&] {
-                  const auto s = t.screenshot();
-                  return s && lit_in(*s, b.left + 61, b.top + 9, 19, 11, cell_width, cell_height) > 200
-                             ? std::string()
-                             : std::string("the eye's view did not come back");
-              }),
-              "");
+    ExplorePanel panel(t, *start, [&] { return xterm_print(t, prints); }, eight_colours, true);
+    {
+        SCOPED_TRACE("xterm");
+        panel.check();
+    }
 
     // A drag on the page with the real pointer turns the eye: theta changes.
-    const std::optional<PanelText> before = panel_from_trace(t.dir() + "/trace");
+    const std::optional<PanelText> before = panel.traced();
     ASSERT_TRUE(before);
-    const int x = b.page.left + b.page.width / 3, y = b.page.top + b.page.height / 2;
+    const Place& page = panel.place().page;
+    const int x = page.left + page.width / 3, y = page.top + page.height / 2;
     t.drag(x, y, x + 60, y);
     EXPECT_EQ(until_same([&] {
-                  const auto now = panel_from_trace(t.dir() + "/trace");
+                  const auto now = panel.traced();
                   return now && now->chars[4] != before->chars[4] ? std::string() : std::string("theta did not change");
               }),
               "");
-    EXPECT_EQ(panel_as_traced("explore-turned"), "") << t.err();
+    EXPECT_EQ(panel.as_traced("explore-turned"), "") << t.err();
 
     t.key('q');
     auto end = t.ended();
     ASSERT_TRUE(end) << t.err();
     EXPECT_EQ(end->first, 0) << t.err();
     EXPECT_TRUE(only_text_left(t));
+    EXPECT_EQ(t.err(), "");
+}
+
+// In kitty, through its graphics protocol, read back with kitty's own
+// account of its screen's text (its remote control).
+TEST_F(Terminals, KittyShowsExploreModesPanelAsItsOwnTextBesideThePage)
+{
+    if (on_path("kitty").empty())
+        GTEST_SKIP() << "kitty is not installed";
+    const std::optional<Photo> start = explore_start();
+    ASSERT_TRUE(start);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    const std::string socket = "unix:" + temp_dir() + "/kitty";
+    Terminal t("kitty",
+               {"kitty", "--config", "NONE", "-o", "font_size=10", "-o", "window_padding_width=0", "-o",
+                "initial_window_width=1340", "-o", "initial_window_height=1000", "-o", "remember_window_size=no", "-o",
+                "cursor_blink_interval=0", "-o", "placement_strategy=top-left", "-o", "allow_remote_control=yes",
+                "--listen-on", socket},
+               "", "--explore --trace trace");
+    if (!t.started())
+        GTEST_SKIP() << "kitty did not start: " << t.log();
+    ExplorePanel panel(t, *start, [&] { return shell("kitty @ --to " + socket + " get-text 2>/dev/null"); }, nullptr,
+                       false);
+    {
+        SCOPED_TRACE("kitty");
+        panel.check();
+    }
+    t.key('q');
+    auto end = t.ended();
+    ASSERT_TRUE(end) << t.err();
+    EXPECT_EQ(end->first, 0) << t.err();
+    EXPECT_TRUE(only_text_left(t)) << "an image was left on the screen";
     EXPECT_EQ(t.err(), "");
 }
 
