@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "targets/terminal_suspend.h"
@@ -103,6 +104,15 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
     fallback_ = checked_size(environment_number("COLUMNS"), environment_number("LINES"));
     size_ = measure(fileno(tty), fallback_);
     tell_library(size_);
+    // An allocation of the library's that fails while it reads the
+    // terminal's description ends the process with words of its own: it is
+    // started only with room for it, else out of memory is said as for any
+    // other allocation.
+    // (Volatile: the compiler may not take the two calls away.)
+    void* volatile room = std::malloc(std::size_t(2) << 20);
+    if (room == nullptr)
+        throw std::bad_alloc();
+    std::free(room);
     SCREEN* s = nullptr;
     {
         // curses catches Ctrl+C and kill for itself when nobody else
