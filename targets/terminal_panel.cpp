@@ -185,7 +185,10 @@ std::vector<PixelPanel::Part> PixelPanel::parts(const Picture& picture, const Pi
         // pixels are taller than wide (8:3 of 1280 × 350).
         const double shown_width = double(p.src_width) * picture.aspect_width * picture.height;
         const double shown_height = double(p.src_height) * picture.aspect_height * picture.width;
-        const double room_width = double(r.columns) * cell_width_, room_height = double(lines) * cell_height_;
+        // No larger than the page may be: a picture larger than a 4K
+        // screen shows costs more to send than it shows.
+        const double room_width = std::min(double(r.columns) * cell_width_, 2560.0);
+        const double room_height = std::min(double(lines) * cell_height_, 1920.0);
         const double s = std::min(room_width / shown_width, room_height / shown_height);
         p.height = int(shown_height * s) / band * band;
         p.width = std::min(int(room_width), int(p.height * shown_width / shown_height + 0.5));

@@ -210,7 +210,7 @@ TEST(TerminalPanelPixels, TheTextIsTheTerminalsOwnAndNoneOfItFallsInAPicture)
 {
     const struct {
         int columns, lines, cell_width, cell_height;
-    } sizes[] = {{200, 60, 6, 13}, {80, 24, 8, 16}, {120, 40, 7, 15}};
+    } sizes[] = {{200, 60, 6, 13}, {80, 24, 8, 16}, {120, 40, 7, 15}, {80, 30, 256, 512}};  // the largest cells said
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.lines));
         Panel p;
@@ -241,8 +241,8 @@ TEST(TerminalPanelPixels, TheTextIsTheTerminalsOwnAndNoneOfItFallsInAPicture)
             const auto& shown = s.pictures[k];
             EXPECT_EQ(shown.slot, int(k));
             EXPECT_EQ(std::pair(shown.column, shown.line), std::pair(l.left + inset.column, l.top + inset.line));
-            EXPECT_LE(shown.width, inset.columns * size.cell_width);
-            EXPECT_LE(shown.height, inset.lines * size.cell_height);
+            EXPECT_LE(shown.width, std::min(inset.columns * size.cell_width, 2560));
+            EXPECT_LE(shown.height, std::min(inset.lines * size.cell_height, 1920));
             EXPECT_EQ(shown.height % 6, 0);
             // Square as the window shows it, within a pixel or two.
             if (inset.lines == 8) {
