@@ -26,6 +26,7 @@
 #include "scenes/graphmode.h"
 #include "scenes/scenes.h"
 #include "run.h"
+#include "targets/terminal_panel.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"
 
@@ -735,7 +736,8 @@ TEST(Explore, AValueTypedInIsTakenOrRefusedInOneLine)
 // The panel's words stay left of its insets (the plan, its top right 19 ×
 // 8 cells, and the eye's view, 19 × 11 below the plan's caption): what runs
 // under one is lost under its lines in the window, and in a terminal that
-// draws the insets as pictures.
+// draws the insets as pictures. And a terminal that does finds those two
+// pictures and no others, whatever the panel shows.
 TEST(Explore, NoTextRunsUnderTheInsets)
 {
     std::vector<std::vector<ScriptedKey>> scripts;
@@ -780,6 +782,10 @@ TEST(Explore, NoTextRunsUnderTheInsets)
             EXPECT_EQ(line.find_first_not_of(' ', 61), std::string::npos)
                 << "row " << row << ": " << line << " (after " << script.size() << " keys)";
         }
+        const TextCells cells{pc::panel_columns, pc::panel_rows, r.panel_text.data(), nullptr, 8, 14, page_width};
+        const Picture picture{r.last_width, page_height, r.last.data(), &raster::default_palette, false, 8, 3};
+        EXPECT_EQ(terminal::panel_insets(picture, cells), (std::vector<terminal::CellRect>{{61, 0, 19, 8}, {61, 9, 19, 11}}))
+            << "after " << script.size() << " keys";
     }
 }
 
