@@ -109,7 +109,7 @@ void widen(int steps)
 {
     const float to = d_of(st.start_d, st.wider + steps);
     if (!(to >= least_d && to <= most_d)) {
-        st.said = "d is kept within " + shown(least_d) + " to " + shown(most_d) + ", where it means a screen: it stays " + shown(d);
+        st.said = "d is kept within " + shown(least_d) + " to " + shown(most_d) + ", where it means a screen";
         return;
     }
     st.wider += steps;
@@ -297,7 +297,7 @@ bool key(int k, Redraw& redraw)
         return true;
     case '\r':
         if (st.picked < 0)
-            st.said = "Enter steps a picked point through the pipeline: pick one first (Tab, or a click)";
+            st.said = "Enter steps a picked point: pick one first (Tab, or a click)";
         else
             st.stage = (st.stage + 1) % 4;
         return true;

@@ -59,6 +59,10 @@ struct Box {
 };
 constexpr Box plan_box{box_left, box_top, box_right, box_bottom};
 
+// The words end left of the insets, whose boxes begin in column 61 (of 8
+// pixels): a line that ran on would be lost under their lines.
+constexpr std::size_t words_width = box_left / 8;
+
 // The part of a line inside a box (Liang and Barsky's clipping).
 void clipped_line(const Box& box, double x0, double y0, double x1, double y1, int colour)
 {
@@ -434,8 +438,10 @@ void draw_panel(const State& s)
     if (o.frames.size() > 1)
         step += ", i = " + num(f.i).substr(f.i < 0 ? 0 : 1);
     text(0, 1, step, s.on_path ? value : dim);
-    if (!s.on_path)
-        text(int(step.size()) + 1, 1, "(the eye has left it: R goes back)", dim);
+    if (!s.on_path) {
+        const std::string left = "(the eye has left it: R goes back)";
+        text(int(step.size()) + 1, 1, step.size() + 1 + left.size() <= words_width ? left : "(off the path: R)", dim);
+    }
     else if (s.playing)
         text(int(step.size()) + 1, 1, "playing", fine);
     text(0, 2, std::string(o.path), dim);
@@ -465,9 +471,13 @@ void draw_panel(const State& s)
     lit(40, 11, "v43", num(v43), eye_colour);
 
     if (s.prompting) {
-        text(0, 12, "= " + s.typed + "_", title);
-        text(int(s.typed.size()) + 5, 12, s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said,
-             s.said.empty() ? dim : alarm);
+        const std::string after = s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said;
+        // Of what was typed, its end where the line has no room for all of it.
+        const std::size_t room = words_width - std::min(words_width - 8, 5 + after.size());
+        const std::string typed =
+            s.typed.size() <= room ? s.typed : "<" + s.typed.substr(s.typed.size() - (room - 1));
+        text(0, 12, "= " + typed + "_", title);
+        text(int(typed.size()) + 5, 12, after, s.said.empty() ? dim : alarm);
     }
     else if (!s.said.empty())
         text(0, 12, s.said, alarm);
