@@ -6,30 +6,19 @@
 
 #include <string>
 
+#include "quiet.h"
 #include "explore/objects.h"
 #include "explore/state.h"
 #include "pc/graphics.h"
 #include "pc/input.h"
-#include "pc/machine.h"
 #include "pc/panel.h"
-#include "scenes/graphmode.h"
 #include "view/viewing.h"
 
 namespace {
 
-struct Quiet final : Target {
-    void present(const Picture&) override {}
-    void poll(std::vector<Event>&) override {}
-    void wait(std::chrono::milliseconds) override {}
-    bool has_keyboard() const override { return false; }
-};
-
 void BM_ExploreStep(benchmark::State& state)
 {
-    pc::Setup s;
-    s.target = std::make_unique<Quiet>();
-    pc::install(std::make_unique<pc::Machine>(std::move(s)));
-    opengraph();
+    open_quiet_machine();
     pc::open_panel();
     const int n = int(state.range(0));
     explore::State st;
@@ -52,10 +41,7 @@ BENCHMARK(BM_ExploreStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 // Enter or a typed value: the panel alone, its point a stage on.
 void BM_ExplorePanelStage(benchmark::State& state)
 {
-    pc::Setup s;
-    s.target = std::make_unique<Quiet>();
-    pc::install(std::make_unique<pc::Machine>(std::move(s)));
-    opengraph();
+    open_quiet_machine();
     pc::open_panel();
     const int n = int(state.range(0));
     explore::State st;
@@ -74,10 +60,7 @@ BENCHMARK(BM_ExplorePanelStage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 // A state opened: read, checked, and its picture and panel drawn.
 void BM_ExploreOpenState(benchmark::State& state)
 {
-    pc::Setup s;
-    s.target = std::make_unique<Quiet>();
-    pc::install(std::make_unique<pc::Machine>(std::move(s)));
-    opengraph();
+    open_quiet_machine();
     pc::open_panel();
     const int n = int(state.range(0));
     const std::string text = "o" + std::to_string(n + 1) + ",f1,r30,n2,t40,p70,d80,w1,k2,s2";

@@ -18,19 +18,13 @@
 #include "outputs/record.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "quiet.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-struct Quiet final : Target {
-    void present(const Picture&) override {}
-    void poll(std::vector<Event>&) override {}
-    void wait(std::chrono::milliseconds) override {}
-    bool has_keyboard() const override { return false; }
-};
 
 // The recording, each call timed.
 struct Timed final : Sink {

@@ -5,33 +5,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "quiet.h"
 #include "pc/console.h"
 #include "pc/graphics.h"
-#include "scenes/graphmode.h"
-#include "pc/machine.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"
 
 namespace {
 
-struct Quiet final : Target {
-    void present(const Picture&) override {}
-    void poll(std::vector<Event>&) override {}
-    void wait(std::chrono::milliseconds) override {}
-    bool has_keyboard() const override { return false; }
-};
-
-void open_machine()
-{
-    pc::Setup s;
-    s.target = std::make_unique<Quiet>();
-    pc::install(std::make_unique<pc::Machine>(std::move(s)));
-    opengraph();
-}
-
 void BM_PointThroughPipeline(benchmark::State& state)
 {
-    open_machine();
+    open_quiet_machine();
     float t = 0;
     for (auto _ : state) {
         coeff(50, 30, 50);
@@ -44,7 +28,7 @@ BENCHMARK(BM_PointThroughPipeline);
 
 void BM_KeyTest(benchmark::State& state)
 {
-    open_machine();
+    open_quiet_machine();
     for (auto _ : state)
         benchmark::DoNotOptimize(pc::bioskey(1));
     pc::install(nullptr);
@@ -53,7 +37,7 @@ BENCHMARK(BM_KeyTest);
 
 void BM_LineOnScreen(benchmark::State& state)
 {
-    open_machine();
+    open_quiet_machine();
     for (auto _ : state) {
         pc::moveto(20, 30);
         pc::lineto(600, 310);
@@ -64,7 +48,7 @@ BENCHMARK(BM_LineOnScreen);
 
 void BM_LineFarOutside(benchmark::State& state)
 {
-    open_machine();
+    open_quiet_machine();
     for (auto _ : state) {
         pc::moveto(-32000, -30000);
         pc::lineto(32000, 31000);
@@ -75,7 +59,7 @@ BENCHMARK(BM_LineFarOutside);
 
 void BM_PageClear(benchmark::State& state)
 {
-    open_machine();
+    open_quiet_machine();
     pc::setfillstyle(1, 0);
     for (auto _ : state)
         pc::bar(0, 0, 639, 349);

@@ -109,7 +109,7 @@ void widen(int steps)
 {
     const float to = d_of(st.start_d, st.wider + steps);
     if (!(to >= least_d && to <= most_d)) {
-        st.said = "d is kept within " + shown(least_d) + " to " + shown(most_d) + ", where it means a screen: it stays " + shown(d);
+        st.said = "d is kept within " + shown(least_d) + " to " + shown(most_d) + ", where it means a screen";
         return;
     }
     st.wider += steps;
@@ -122,8 +122,11 @@ void draw_picture()
     pc::setfillstyle(1, 0);
     pc::bar(0, 0, 639, 349);
     st.behind_points = draw(st.object, st.behind_colour);
+    // The state rides on its own line after the words, so the page can keep
+    // its address where the learner is without a second way out.
     pc::describe("Explore mode: the " + std::string(object(st.object).name) + "; the eye at rho " +
-                 shown(st.eye.rho) + ", theta " + shown(st.eye.theta) + ", phi " + shown(st.eye.phi));
+                 shown(st.eye.rho) + ", theta " + shown(st.eye.theta) + ", phi " + shown(st.eye.phi) + "\n" +
+                 state_text(st));
     if (st.picked < 0)
         return;
     // A square around the picked point's pixel, where the program put it.
@@ -294,7 +297,7 @@ bool key(int k, Redraw& redraw)
         return true;
     case '\r':
         if (st.picked < 0)
-            st.said = "Enter steps a picked point through the pipeline: pick one first (Tab, or a click)";
+            st.said = "Enter steps a picked point: pick one first (Tab, or a click)";
         else
             st.stage = (st.stage + 1) % 4;
         return true;

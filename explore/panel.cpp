@@ -97,6 +97,10 @@ struct Plan {
     double y(double wy) const { return centre_y - wy * scale * tall; }
 };
 
+// The words end left of the insets beside the page, whose boxes begin in
+// column 61 (of 8 pixels): a line that ran on would be lost under their lines.
+constexpr std::size_t words_width = std::size_t(plan_boxes[0].left / 8);
+
 // The part of a line inside a box (Liang and Barsky's clipping).
 void clipped_line(const Box& box, double x0, double y0, double x1, double y1, int colour)
 {
@@ -526,8 +530,11 @@ void draw_panel(const State& s)
     if (o.frames.size() > 1)
         step += ", i = " + num(f.i).substr(f.i < 0 ? 0 : 1);
     text(0, r, step, s.on_path ? value : dim);
-    if (!s.on_path)
-        r = words(int(step.size()) + 1, r, "(the eye has left it: R goes back)", dim);
+    if (!s.on_path) {
+        const std::string_view left = "(the eye has left it: R goes back)";
+        r = words(int(step.size()) + 1, r,
+                  up || step.size() + 1 + left.size() <= words_width ? left : "(off the path: R)", dim);
+    }
     else if (s.playing)
         r = words(int(step.size()) + 1, r, "playing", fine);
     else
@@ -562,15 +569,18 @@ void draw_panel(const State& s)
 
     // Beside the page a long message is cut at the panel's edge, as ever.
     if (s.prompting) {
-        const std::string typed = "= " + s.typed + "_";
-        const std::string hint = s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said;
+        const std::string after = s.said.empty() ? "(Enter takes it, Esc cancels)" : s.said;
         const int colour = s.said.empty() ? dim : alarm;
         if (up) {
-            r = words(0, r, typed, title);
-            r = words(0, r, hint, colour);
+            r = words(0, r, "= " + s.typed + "_", title);
+            r = words(0, r, after, colour);
         } else {
-            text(0, 12, typed, title);
-            text(int(s.typed.size()) + 5, 12, hint, colour);
+            // Of what was typed, its end where the line has no room for all of it.
+            const std::size_t room = words_width - std::min(words_width - 8, 5 + after.size());
+            const std::string typed =
+                s.typed.size() <= room ? s.typed : "<" + s.typed.substr(s.typed.size() - (room - 1));
+            text(0, 12, "= " + typed + "_", title);
+            text(int(typed.size()) + 5, 12, after, colour);
         }
     } else if (up) {
         r = words(0, r, s.said, alarm);

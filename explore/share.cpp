@@ -239,9 +239,8 @@ std::string take_typed(std::string_view line, State& s)
             words.push_back(line.substr(at, end - at));
         at = end;
     }
-    constexpr const char* how = "type a name and a value: rho 2.5, theta 30, phi 90, d 120 or point 12";
     if (words.empty())
-        return "nothing typed: " + std::string(how);
+        return "nothing typed: type a name and a value, as in: rho 2.5";
     const std::string name(words[0]);
     const bool known = name == "rho" || name == "theta" || name == "phi" || name == "d" || name == "point";
     if (!known)

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "outputs/place.h"
@@ -15,6 +18,26 @@
 #include "outputs/text_file.h"
 
 namespace {
+
+// The first and the last column where rows `a` and `b` of `n` pixels
+// differ; empty when they are the same.
+Span difference(const uint8_t* a, const uint8_t* b, int n)
+{
+    if (std::memcmp(a, b, std::size_t(n)) == 0)
+        return {};
+    // Most of a row that differs is the same: eight pixels a step, then one.
+    const auto same8 = [&](int at) { return std::memcmp(a + at, b + at, 8) == 0; };
+    int l = 0, r = n - 1;
+    while (l + 8 <= n && same8(l))
+        l += 8;
+    while (a[l] == b[l])
+        ++l;
+    while (r - 7 > l && same8(r - 7))
+        r -= 8;
+    while (a[r] == b[r])
+        --r;
+    return {l, r};
+}
 
 // The list of the pictures with how long each stayed, as ffmpeg's concat
 // demuxer reads it: `ffmpeg -safe 0 -f concat -i DIR/frames.ffconcat` makes
@@ -44,13 +67,9 @@ public:
     {
         if (!failure_.empty())
             return;
-        const std::size_t size = std::size_t(picture.width) * std::size_t(picture.height);
         // A flip to a picture like the last one changes nothing on the screen.
-        if (picture.width == width_ && picture.height == height_ && std::equal(last_.begin(), last_.end(), picture.pixels))
+        if (!take(picture))
             return;
-        last_.assign(picture.pixels, picture.pixels + size);
-        width_ = picture.width;
-        height_ = picture.height;
         // Named by the refresh it was shown at, so that the names keep the
         // time: a gap between two is a picture that stayed.
         char name[32];
@@ -102,11 +121,148 @@ private:
         std::fprintf(list_->get(), "duration %.6f\n", double(refresh - shown_at_) / pace_ + more);
     }
 
-    bool write(const std::string& path, const Picture& picture, std::string& why) const
+    // Keeps `picture` as the last one, and at the monitor's aspect brings its
+    // image to it where it changed; false when nothing changed.
+    bool take(const Picture& picture)
+    {
+        const std::size_t w = std::size_t(picture.width);
+        const bool same_kind = picture.width == width_ && picture.height == height_ && *picture.palette == palette_ &&
+                               (aspect_ == aspect::Aspect::square ||
+                                aspect::shown_size(picture, aspect_) == std::pair{scaler_->to_width(), scaler_->to_height()});
+        if (!same_kind) {
+            last_.assign(picture.pixels, picture.pixels + w * std::size_t(picture.height));
+            width_ = picture.width;
+            height_ = picture.height;
+            palette_ = *picture.palette;
+            if (aspect_ == aspect::Aspect::monitor)
+                scale_anew(picture);
+            return true;
+        }
+        bool changed = false;
+        for (int y = 0; y < picture.height; ++y) {
+            uint8_t* was = &last_[std::size_t(y) * w];
+            const uint8_t* now = picture.pixels + std::size_t(y) * w;
+            const Span d = difference(now, was, picture.width);
+            if (d.empty())
+                continue;
+            changed = true;
+            std::memcpy(was + d.left, now + d.left, std::size_t(d.right - d.left + 1));
+            if (aspect_ == aspect::Aspect::square)
+                continue;
+            // The image's pixels that read the source pixels that changed.
+            const aspect::Axis &cols = scaler_->columns(), &rows = scaler_->rows();
+            for (int sy = rows.out_first[std::size_t(y)]; sy <= rows.out_last[std::size_t(y)]; ++sy)
+                dirty_[std::size_t(sy)].add(cols.out_first[std::size_t(d.left)], cols.out_last[std::size_t(d.right)]);
+        }
+        if (changed && aspect_ == aspect::Aspect::monitor)
+            rescale(picture);
+        return changed;
+    }
+
+    // The image made again from `picture` where `dirty_` says, and the
+    // file's image with it.
+    void rescale(const Picture& picture)
+    {
+        const std::size_t stride = std::size_t(image_.width);
+        for (int sy = 0; sy < image_.height; ++sy)
+            if (const Span d = dirty_[std::size_t(sy)]; !d.empty()) {
+                uint8_t* at = &image_.pixels[std::size_t(sy) * stride + std::size_t(d.left)];
+                scaler_->scale_span(picture, sy, d.left, d.right, row_.data());
+                for (std::size_t x = 0; x < std::size_t(d.right - d.left + 1); ++x)
+                    if (row_[x] != at[x]) {
+                        --count_[at[x]];
+                        ++count_[row_[x]];
+                        at[x] = row_[x];
+                    }
+            }
+        // The colours are numbered as they first came since the scaler was
+        // made; once they fill the table a colour past them would take the
+        // nearest one. A picture's own colours are few enough, numbered anew.
+        if (scaler_->colours().size() >= 256) {
+            scale_anew(picture);
+            return;
+        }
+        bool same_colours = commonest() == commonest_;
+        for (std::size_t n = 0; n < count_.size(); ++n)
+            same_colours = same_colours && (count_[n] > 0) == in_file_[n];
+        if (!same_colours) {
+            number_colours();
+            return;
+        }
+        for (int sy = 0; sy < image_.height; ++sy)
+            if (const Span d = std::exchange(dirty_[std::size_t(sy)], Span{}); !d.empty()) {
+                const std::size_t at = std::size_t(sy) * stride + std::size_t(d.left);
+                for (std::size_t x = at; x <= at + std::size_t(d.right - d.left); ++x)
+                    written_.pixels[x] = number_[image_.pixels[x]];
+            }
+    }
+
+    // The whole image made from `picture`, its colours numbered anew.
+    void scale_anew(const Picture& picture)
+    {
+        const auto [w, h] = aspect::shown_size(picture, aspect_);
+        scaler_.emplace(picture.width, picture.height, w, h);
+        image_.width = w;
+        image_.height = h;
+        image_.pixels.resize(std::size_t(w) * std::size_t(h));
+        scaler_->scale(picture, image_.pixels.data());
+        count_.fill(0);
+        for (const uint8_t n : image_.pixels)
+            ++count_[n];
+        dirty_.assign(std::size_t(h), Span{});
+        row_.resize(std::size_t(w));
+        number_colours();
+    }
+
+    // The image's commonest colour, of two as common the one of lower value.
+    uint8_t commonest() const
+    {
+        const std::vector<raster::Rgb>& colours = scaler_->colours();
+        std::size_t best = 0;
+        for (std::size_t n = 1; n < colours.size(); ++n)
+            if (count_[n] > count_[best] || (count_[n] == count_[best] && value(colours[n]) < value(colours[best])))
+                best = n;
+        return uint8_t(best);
+    }
+
+    static uint32_t value(raster::Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+
+    // The file's colours are those the image uses: its commonest first,
+    // which then runs on from the end of a row into the next row's filter
+    // byte (0), and the others in the order of their values, so that the
+    // file of a picture is the same whatever came before it. They change
+    // seldom, and then the whole image is numbered again.
+    void number_colours()
+    {
+        const std::vector<raster::Rgb>& colours = scaler_->colours();
+        commonest_ = commonest();
+        std::vector<uint8_t> used;
+        for (std::size_t n = 0; n < colours.size(); ++n)
+            if (count_[n] > 0)
+                used.push_back(uint8_t(n));
+        std::sort(used.begin(), used.end(), [&](uint8_t a, uint8_t b) {
+            return std::pair{a != commonest_, value(colours[a])} < std::pair{b != commonest_, value(colours[b])};
+        });
+        in_file_.fill(false);
+        written_.colours.clear();
+        for (const uint8_t n : used) {
+            number_[n] = uint8_t(written_.colours.size());
+            in_file_[n] = true;
+            written_.colours.push_back(colours[n]);
+        }
+        written_.width = image_.width;
+        written_.height = image_.height;
+        written_.pixels.resize(image_.pixels.size());
+        for (std::size_t i = 0; i < image_.pixels.size(); ++i)
+            written_.pixels[i] = number_[image_.pixels[i]];
+        std::fill(dirty_.begin(), dirty_.end(), Span{});
+    }
+
+    bool write(const std::string& path, const Picture& picture, std::string& why)
     {
         if (aspect_ == aspect::Aspect::square)
-            return write_png(path, picture, why);
-        return write_png(path, aspect::scale(picture), why);
+            return write_png(path, picture, bytes_, why);
+        return write_png(path, written_, bytes_, why);
     }
 
     std::string dir_;
@@ -117,8 +273,21 @@ private:
     std::string cut_short_;
     std::string last_name_;  // of the picture shown last; empty before the first
     int64_t shown_at_ = 0;
+    // The last picture written, and at the monitor's aspect its image as
+    // written and how it is made.
     std::vector<uint8_t> last_;
     int width_ = 0, height_ = 0;
+    raster::Palette palette_{};
+    std::optional<aspect::Scaler> scaler_;
+    Image image_;                   // in the scaler's numbers
+    std::array<int, 256> count_{};  // of the image's pixels of each number
+    std::vector<Span> dirty_;       // of each of the image's rows, the pixels to make again
+    std::vector<uint8_t> row_;      // a row's pixels made again
+    Image written_;                 // the image in the file's numbers
+    std::array<uint8_t, 256> number_{};  // of each of the scaler's numbers in the file
+    std::array<bool, 256> in_file_{};    // the scaler's numbers in the file's colours
+    uint8_t commonest_ = 0;              // the scaler's number of the file's first colour
+    std::vector<uint8_t> bytes_;    // of the file on its way
 };
 
 // Whether the folder holds a picture named as this sink names them.

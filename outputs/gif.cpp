@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace gif {
@@ -18,30 +19,39 @@ namespace gif {
 // pixels; the codes are the same either way.
 class Lzw {
 public:
-    Lzw() : longer_(std::size_t(max_codes) << 8, 0) {}
+    // Room for the table of 256 colours; its memory is touched only as
+    // far as the colours coded need, so a film of few never touches the rest.
+    Lzw() { longer_.reserve(std::size_t(max_codes) << 8); }
 
-    void code(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out)
+    // The codes go into `out` from its start, which grows to what they may
+    // take; returns how many bytes they do take.
+    std::size_t code(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out)
     {
         unset();  // what the image before left
         code_size_ = code_size;
         clear_ = 1u << code_size;
-        out_ = &out;
+        if (const std::size_t need = std::size_t(clear_) * max_codes; longer_.size() < need)
+            longer_.resize(need, 0);
+        // At most a code a pixel, a clear each time the table fills and one
+        // at each end, none wider than 12 bits; and a word's slack.
+        if (const std::size_t most = (count + count / 1024 + 8) * 12 / 8 + 8; out.size() < most)
+            out.resize(most);
+        out_ = out.data();
+        written_ = 0;
         bits_ = 0;
         bit_count_ = 0;
         reset();
         put(clear_);
-        int current = -1;     // the code of the string matched so far, or none
-        std::size_t run = 0;  // its length, when it is of one colour alone; else 0
-        for (std::size_t i = 0; i < count;) {
+        if (count == 0) {
+            put(clear_ + 1);
+            return flush();
+        }
+        unsigned current = pixels[0];  // the code of the string matched so far
+        std::size_t run = 1;           // its length, when it is of one colour alone; else 0
+        for (std::size_t i = 1; i < count;) {
             const uint8_t s = pixels[i];
-            if (run > 0 && s == last_[unsigned(current)]) {
-                // Eight pixels a step while they are all `s`.
-                const uint64_t eight = s * 0x0101010101010101ull;
-                std::size_t n = 1;
-                for (uint64_t v; i + n + 8 <= count && (std::memcpy(&v, pixels + i + n, 8), v == eight);)
-                    n += 8;
-                while (i + n < count && pixels[i + n] == s)
-                    ++n;
+            if (run > 0 && s == last_[current]) {
+                const std::size_t n = run_of(s, pixels + i, count - i);
                 i += n;
                 // The longest run the table knows, as often as it fits; then the rest.
                 const std::vector<uint16_t>& codes = runs_[s];
@@ -54,25 +64,21 @@ public:
                 current = codes[run];
                 continue;
             }
-            ++i;
-            if (current < 0) {
-                current = s;
-                run = 1;
-            } else if (const unsigned longer = longer_[slot(unsigned(current), s)]; longer != 0) {
-                current = int(longer);
+            // Down the table while it knows the string with the next pixel.
+            for (unsigned longer; i < count && (longer = longer_[slot(current, pixels[i])]) != 0; ++i) {
+                current = longer;
                 run = 0;
-            } else {
-                emit(unsigned(current));
-                add(unsigned(current), s);
-                current = s;
-                run = 1;
             }
+            if (i == count)
+                break;
+            emit(current);
+            add(current, pixels[i]);
+            current = pixels[i++];
+            run = 1;
         }
-        if (current >= 0)
-            emit(unsigned(current));
+        emit(current);
         put(clear_ + 1);
-        if (bit_count_ > 0)
-            out_->push_back(uint8_t(bits_));
+        return flush();
     }
 
 private:
@@ -129,13 +135,43 @@ private:
         first_ = false;
     }
 
-    // Codes are packed from the lowest bit of each byte up.
+    // How many of the `left` pixels from `p` on are `s`, eight at a time:
+    // the first byte of a word that differs is its lowest set bit's.
+    static std::size_t run_of(uint8_t s, const uint8_t* p, std::size_t left)
+    {
+        static_assert(std::endian::native == std::endian::little);
+        const uint64_t eight = s * 0x0101010101010101ull;
+        std::size_t n = 0;
+        for (uint64_t v; n + 8 <= left; n += 8) {
+            std::memcpy(&v, p + n, 8);
+            if (v != eight)
+                return n + std::size_t(std::countr_zero(v ^ eight) / 8);
+        }
+        while (n < left && p[n] == s)
+            ++n;
+        return n;
+    }
+
+    // The last bits, to a whole byte; how many bytes the codes take.
+    std::size_t flush()
+    {
+        for (; bit_count_ > 0; bit_count_ -= 8, bits_ >>= 8)
+            out_[written_++] = uint8_t(bits_);
+        return written_;
+    }
+
+    // Codes are packed from the lowest bit of each byte up, four bytes at a time.
     void put(unsigned code)
     {
-        bits_ |= uint32_t(code) << bit_count_;
+        bits_ |= uint64_t(code) << bit_count_;
         bit_count_ += width_;
-        for (; bit_count_ >= 8; bit_count_ -= 8, bits_ >>= 8)
-            out_->push_back(uint8_t(bits_));
+        if (bit_count_ >= 32) {
+            for (int b = 0; b < 4; ++b)
+                out_[written_ + std::size_t(b)] = uint8_t(bits_ >> (8 * b));
+            written_ += 4;
+            bits_ >>= 32;
+            bit_count_ -= 32;
+        }
     }
 
     int code_size_ = 2;
@@ -152,8 +188,9 @@ private:
     std::array<uint8_t, max_codes> last_{};
     std::array<bool, max_codes> alone_{};
     std::array<std::vector<uint16_t>, 256> runs_;  // [s][n]: the code of n times s
-    std::vector<uint8_t>* out_ = nullptr;
-    uint32_t bits_ = 0;
+    uint8_t* out_ = nullptr;
+    std::size_t written_ = 0;
+    uint64_t bits_ = 0;
     int bit_count_ = 0;
 };
 
@@ -180,11 +217,11 @@ Coder::~Coder() = default;
 
 void Coder::encode(const uint8_t* pixels, std::size_t count, int code_size, std::vector<uint8_t>& out)
 {
-    codes_.clear();
-    lzw_->code(pixels, count, code_size, codes_);
+    const std::size_t bytes = lzw_->code(pixels, count, code_size, codes_);
+    out.reserve(out.size() + bytes + bytes / 255 + 3);
     out.push_back(uint8_t(code_size));
-    for (std::size_t at = 0; at < codes_.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, codes_.size() - at);
+    for (std::size_t at = 0; at < bytes; at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, bytes - at);
         out.push_back(uint8_t(n));
         out.insert(out.end(), codes_.begin() + std::ptrdiff_t(at), codes_.begin() + std::ptrdiff_t(at + n));
     }
@@ -205,7 +242,12 @@ std::vector<uint8_t> file(int width, int height, std::span<const raster::Rgb> co
     while ((std::size_t(1) << bits) < entries)
         ++bits;
 
-    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    std::size_t size = 1024;  // the file's own blocks, and some frames that only carry time
+    for (const Frame& f : frames)
+        size += f.data.size() + 20;
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), {'G', 'I', 'F', '8', '9', 'a'});
     put16(out, width);
     put16(out, height);
     out.push_back(uint8_t(0x80 | (bits - 1) << 4 | (bits - 1)));

@@ -34,9 +34,9 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std:
 }  // namespace
 
 // The encoder fails only when memory runs short.
-bool write_png(const std::string& path, const Picture& picture, std::string& why)
+bool write_png(const std::string& path, const Picture& picture, std::vector<uint8_t>& bytes, std::string& why)
 {
-    std::vector<uint8_t> bytes;
+    bytes.clear();
     if (!encode_png(picture, bytes)) {
         why = "out of memory";
         return false;
@@ -44,9 +44,9 @@ bool write_png(const std::string& path, const Picture& picture, std::string& why
     return write_file(path, bytes, why);
 }
 
-bool write_png(const std::string& path, const Image& image, std::string& why)
+bool write_png(const std::string& path, const Image& image, std::vector<uint8_t>& bytes, std::string& why)
 {
-    std::vector<uint8_t> bytes;
+    bytes.clear();
     if (!encode_png(image, bytes)) {
         why = "out of memory";
         return false;

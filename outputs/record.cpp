@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -38,34 +39,7 @@ namespace {
 constexpr int64_t shortest = 2;    // hundredths
 constexpr int64_t farewell = 100;  // the last picture stays a second
 
-// The first and the last place where rows `a` and `b` of `n` pixels differ;
-// empty when they are the same.
-Span difference(const uint8_t* a, const uint8_t* b, int n)
-{
-    if (std::memcmp(a, b, std::size_t(n)) == 0)
-        return {};
-    // Most of a row that differs is the same: long steps over it, then short.
-    auto same = [&](int at, int count) { return std::memcmp(a + at, b + at, std::size_t(count)) == 0; };
-    int l = 0, r = n - 1;
-    while (l + 64 <= n && same(l, 64))
-        l += 64;
-    while (l + 8 <= n && same(l, 8))
-        l += 8;
-    while (a[l] == b[l])
-        ++l;
-    while (r - 63 > l && same(r - 63, 64))
-        r -= 64;
-    while (r - 7 > l && same(r - 7, 8))
-        r -= 8;
-    while (a[r] == b[r])
-        --r;
-    return {l, r};
-}
-
-// Eight pixels as one word; which of two words' pixels differ, as a one
-// in the lowest bit of each byte that does; and how many do. Counting
-// changes of colour a word at a time keeps the choice of a frame's form
-// from costing more than its coding.
+// Eight pixels as one word.
 uint64_t eight(const uint8_t* p)
 {
     uint64_t v;
@@ -73,6 +47,41 @@ uint64_t eight(const uint8_t* p)
     return v;
 }
 
+// The first and the last place where rows `a` and `b` of `n` pixels differ;
+// empty when they are the same. Most rows are the same as they were, and
+// most of a row that is not: 32 pixels a step, then eight, the first that
+// differs of a word being its lowest differing byte and the last its highest.
+Span difference(const uint8_t* a, const uint8_t* b, int n)
+{
+    static_assert(std::endian::native == std::endian::little);
+    if (std::memcmp(a, b, std::size_t(n)) == 0)
+        return {};
+    int l = 0;
+    while (l + 32 <= n && std::memcmp(a + l, b + l, 32) == 0)
+        l += 32;
+    while (l + 8 <= n && eight(a + l) == eight(b + l))
+        l += 8;
+    if (l + 8 <= n)
+        l += std::countr_zero(eight(a + l) ^ eight(b + l)) / 8;
+    else
+        while (a[l] == b[l])
+            ++l;
+    int r = n;  // one past the last that differs
+    while (r - 32 >= l && std::memcmp(a + r - 32, b + r - 32, 32) == 0)
+        r -= 32;
+    while (r - 8 >= l && eight(a + r - 8) == eight(b + r - 8))
+        r -= 8;
+    if (r - 8 >= l)
+        return {l, r - 1 - std::countl_zero(eight(a + r - 8) ^ eight(b + r - 8)) / 8};
+    do
+        --r;
+    while (a[r] == b[r]);
+    return {l, r};
+}
+
+// Which of two words' pixels differ, as a one in the lowest bit of each
+// byte that does; and how many do. Counting changes of colour a word at a
+// time keeps the choice of a frame's form from costing more than its coding.
 uint64_t differing(uint64_t a, uint64_t b)
 {
     uint64_t d = a ^ b;
@@ -85,31 +94,40 @@ uint64_t differing(uint64_t a, uint64_t b)
 
 int count(uint64_t ones) { return int((ones * 0x0101010101010101ull) >> 56); }
 
-// How often the colour changes along `n` pixels of row `now`, as it is
-// (`opaque`) and with the pixels that equal `was` made `transparent`
-// (`through`).
-void edges(const uint8_t* now, const uint8_t* was, int n, uint8_t transparent, long& opaque, long& through)
+// How often the colour changes along `n` pixels of row `now`.
+long changes_of_colour(const uint8_t* now, int n)
+{
+    long changes = 0;
+    int x = 0;
+    for (; x + 9 <= n; x += 8)
+        changes += count(differing(eight(now + x), eight(now + x + 1)));
+    for (; x + 1 < n; ++x)
+        changes += now[x] != now[x + 1];
+    return changes;
+}
+
+// How often the colour changes along `n` pixels of row `now` with the
+// pixels that equal `was` made `transparent`.
+long changes_seen_through(const uint8_t* now, const uint8_t* was, int n, uint8_t transparent)
 {
     const uint64_t clear = transparent * 0x0101010101010101ull;
     auto seen = [&](uint64_t v, uint64_t w) {
         const uint64_t changed = differing(v, w) * 0xff;
         return (v & changed) | (clear & ~changed);
     };
+    long changes = 0;
     int x = 0;
-    for (; x + 9 <= n; x += 8) {
-        const uint64_t a = eight(now + x), b = eight(now + x + 1);
-        opaque += count(differing(a, b));
-        through += count(differing(seen(a, eight(was + x)), seen(b, eight(was + x + 1))));
-    }
+    for (; x + 9 <= n; x += 8)
+        changes += count(differing(seen(eight(now + x), eight(was + x)), seen(eight(now + x + 1), eight(was + x + 1))));
     for (; x + 1 < n; ++x) {
-        opaque += now[x] != now[x + 1];
         const uint8_t s = now[x] != was[x] ? now[x] : transparent;
         const uint8_t t = now[x + 1] != was[x + 1] ? now[x + 1] : transparent;
-        through += s != t;
+        changes += s != t;
     }
+    return changes;
 }
 
-int highest(const std::vector<uint8_t>& pixels) { return *std::max_element(pixels.begin(), pixels.end()); }
+int highest(const uint8_t* pixels, std::size_t n) { return *std::max_element(pixels, pixels + n); }
 
 // A picture's size, the shape it is shown at, its mode and its colours:
 // what a picture must share with the one before for only its changes to be
@@ -146,7 +164,7 @@ private:
     void paint(aspect::Scaler& scaler, const Picture& picture, int64_t lasted);
     void rescale(aspect::Scaler& scaler, const Picture& picture, const std::vector<Span>& changed, bool whole);
     void show_changes(int64_t lasted, int transparent, bool text);
-    void code(gif::Frame& frame, std::vector<uint8_t> pixels, bool text);
+    void code(gif::Frame& frame, const uint8_t* pixels, std::size_t count, bool text);
 
     aspect::Aspect aspect_;
     int screen_w_ = 0, screen_h_ = 0;
@@ -162,6 +180,10 @@ private:
     // where it may differ from what a viewer shows after the last frame.
     std::vector<uint8_t> next_, shown_;
     std::vector<Span> dirty_;
+    // In each row, where the screen changed since the last frame, as the
+    // frame being made is found.
+    std::vector<Span> changes_;
+    std::vector<uint8_t> frame_;  // its pixels; as large as the largest yet
     std::vector<gif::Frame> frames_;
     // The text screen's frames wait for the film's table, known at the end:
     // its colours are numbered after the graphics'.
@@ -186,6 +208,7 @@ void Film::choose_screen(const Picture& picture)
     next_.assign(std::size_t(screen_w_) * std::size_t(screen_h_), 0);
     shown_ = next_;
     dirty_.assign(std::size_t(screen_h_), {});
+    changes_.assign(std::size_t(screen_h_), {});
 }
 
 void Film::add(const Picture& picture, const std::vector<Span>& changed, bool whole, int64_t lasted)
@@ -233,7 +256,7 @@ void Film::paint(aspect::Scaler& scaler, const Picture& picture, int64_t lasted)
     painted_w_ = w;
     painted_h_ = h;
     frames_.push_back({0, 0, screen_w_, screen_h_, lasted, -1, {}});
-    code(frames_.back(), next_, picture.text);
+    code(frames_.back(), next_.data(), next_.size(), picture.text);
 }
 
 // The screen brought to the picture where its rows changed: each source
@@ -274,6 +297,7 @@ void Film::show_changes(int64_t lasted, int transparent, bool text)
         const Span c = difference(&next_[at], &shown_[at], d.right - d.left + 1);
         if (c.empty())
             continue;
+        changes_[std::size_t(sy)] = {d.left + c.left, d.left + c.right};
         top = std::min(top, sy);
         bottom = sy;
         left = std::min(left, d.left + c.left);
@@ -284,37 +308,57 @@ void Film::show_changes(int64_t lasted, int transparent, bool text)
         return;
     }
     const int w = right - left + 1, h = bottom - top + 1;
-    long opaque = 0, seen_through = 0;
-    if (transparent >= 0)
-        for (int y = top; y <= bottom; ++y) {
-            const std::size_t at = std::size_t(y) * stride + std::size_t(left);
-            edges(&next_[at], &shown_[at], w, uint8_t(transparent), opaque, seen_through);
-        }
-    const bool see_through = transparent >= 0 && seen_through < opaque;
-    std::vector<uint8_t> pixels(std::size_t(w) * std::size_t(h));
+    const uint8_t clear = uint8_t(transparent);
+    bool see_through = false;
+    if (transparent >= 0) {
+        // Seen through, a row is transparent but where it changed and the
+        // pixels beside that.
+        long through = 0;
+        for (int y = top; y <= bottom; ++y)
+            if (const Span c = changes_[std::size_t(y)]; !c.empty()) {
+                const int l = std::max(left, c.left - 1), r = std::min(right, c.right + 1);
+                const std::size_t at = std::size_t(y) * stride + std::size_t(l);
+                through += changes_seen_through(&next_[at], &shown_[at], r - l + 1, clear);
+            }
+        // The rectangle as it is, counted until it is the larger.
+        long opaque = 0;
+        for (int y = top; y <= bottom && opaque <= through; ++y)
+            opaque += changes_of_colour(&next_[std::size_t(y) * stride + std::size_t(left)], w);
+        see_through = through < opaque;
+    }
+    const std::size_t count = std::size_t(w) * std::size_t(h);
+    if (frame_.size() < count)
+        frame_.resize(count);
     for (int y = top; y <= bottom; ++y) {
-        const std::size_t at = std::size_t(y) * stride + std::size_t(left);
-        const uint8_t *n = &next_[at], *was = &shown_[at];
-        uint8_t* out = &pixels[std::size_t(y - top) * std::size_t(w)];
-        if (see_through)
-            for (int x = 0; x < w; ++x)
-                out[x] = n[x] != was[x] ? n[x] : uint8_t(transparent);
-        else
-            std::memcpy(out, n, std::size_t(w));
-        std::memcpy(&shown_[at], n, std::size_t(w));
+        const std::size_t at = std::size_t(y) * stride;
+        const uint8_t *now = &next_[at], *was = &shown_[at];
+        uint8_t* out = &frame_[std::size_t(y - top) * std::size_t(w)];
+        const Span c = std::exchange(changes_[std::size_t(y)], Span{});
+        if (!see_through) {
+            std::memcpy(out, now + left, std::size_t(w));
+        } else if (c.empty()) {
+            std::memset(out, clear, std::size_t(w));
+        } else {
+            std::memset(out, clear, std::size_t(c.left - left));
+            for (int x = c.left; x <= c.right; ++x)
+                out[x - left] = now[x] != was[x] ? now[x] : clear;
+            std::memset(out + (c.right + 1 - left), clear, std::size_t(right - c.right));
+        }
+        if (!c.empty())
+            std::memcpy(&shown_[at + std::size_t(c.left)], now + c.left, std::size_t(c.right - c.left + 1));
     }
     frames_.push_back({left, top, w, h, lasted, see_through ? transparent : -1, {}});
-    code(frames_.back(), std::move(pixels), text);
+    code(frames_.back(), frame_.data(), count, text);
 }
 
-void Film::code(gif::Frame& frame, std::vector<uint8_t> pixels, bool text)
+void Film::code(gif::Frame& frame, const uint8_t* pixels, std::size_t count, bool text)
 {
     if (text) {
-        later_.push_back({frames_.size() - 1, std::move(pixels)});
+        later_.push_back({frames_.size() - 1, std::vector<uint8_t>(pixels, pixels + count)});
         return;
     }
-    const int symbols = frame.transparent >= 0 ? frame.transparent + 1 : highest(pixels) + 1;
-    coder_.encode(pixels.data(), pixels.size(), gif::code_size(symbols), frame.data);
+    const int symbols = frame.transparent >= 0 ? frame.transparent + 1 : highest(pixels, count) + 1;
+    coder_.encode(pixels, count, gif::code_size(symbols), frame.data);
 }
 
 std::vector<uint8_t> Film::file()
@@ -363,7 +407,8 @@ std::vector<uint8_t> Film::file()
         }
         for (uint8_t& v : l.pixels)
             v = to[v];
-        coder_.encode(l.pixels.data(), l.pixels.size(), gif::code_size(highest(l.pixels) + 1), f.data);
+        coder_.encode(l.pixels.data(), l.pixels.size(), gif::code_size(highest(l.pixels.data(), l.pixels.size()) + 1),
+                      f.data);
     }
     later_.clear();
     return gif::file(screen_w_, screen_h_, table, frames_);
@@ -381,8 +426,8 @@ public:
     }
 
     // Where the picture differs from the pending one goes into the pending
-    // picture. The rows above the first that differs are the same: should
-    // the pending picture be written first, that is seen there.
+    // picture, once the pending picture is written if it is due: all of it
+    // has just been compared, so it is at hand to be resampled.
     void frame(const Picture& picture, int64_t refresh)
     {
         const Kind kind = Kind::of(picture);
@@ -400,19 +445,20 @@ public:
         const std::size_t w = std::size_t(picture.width);
         bool differs = false;
         for (int y = 0; y < picture.height; ++y) {
-            const uint8_t* in = picture.pixels + std::size_t(y) * w;
-            uint8_t* row = &pending_[std::size_t(y) * w];
-            const Span d = difference(in, row, picture.width);
-            if (d.empty())
-                continue;
-            if (!differs) {
-                differs = true;
-                settle_if_due(refresh);
-            }
-            std::memcpy(row + d.left, in + d.left, std::size_t(d.right - d.left + 1));
-            changed_[std::size_t(y)].add(d);
+            const std::size_t at = std::size_t(y) * w;
+            const Span d = difference(picture.pixels + at, &pending_[at], picture.width);
+            differs = differs || !d.empty();
+            now_[std::size_t(y)] = d;
         }
-        // Else the screen did not really change: the picture just lasts longer.
+        if (!differs)
+            return;  // the screen did not really change: the picture just lasts longer
+        settle_if_due(refresh);
+        for (int y = 0; y < picture.height; ++y)
+            if (const Span d = now_[std::size_t(y)]; !d.empty()) {
+                const std::size_t at = std::size_t(y) * w + std::size_t(d.left);
+                std::memcpy(&pending_[at], picture.pixels + at, std::size_t(d.right - d.left + 1));
+                changed_[std::size_t(y)].add(d);
+            }
     }
 
     std::vector<uint8_t> finish(int64_t refresh)
@@ -439,6 +485,7 @@ private:
         pending_kind_ = kind;
         whole_ = true;
         changed_.assign(std::size_t(picture.height), {});
+        now_.resize(changed_.size());
     }
 
     // A picture that differs from the pending one has come at `refresh`:
@@ -470,6 +517,7 @@ private:
     Kind pending_kind_;
     std::vector<Span> changed_;
     bool whole_ = true;
+    std::vector<Span> now_;  // per row, where the picture coming differs from it
     Film film_;
 };
 

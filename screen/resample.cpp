@@ -69,6 +69,7 @@ void Scaler::resize_source(int from_width, int from_height)
 void Scaler::forget_blends()
 {
     base_.fill(-1);
+    pairs_.clear();
 }
 
 void Scaler::palette(const raster::Palette& palette)
@@ -142,6 +143,18 @@ inline uint8_t Scaler::blend(const uint8_t* under, std::size_t w, int nx, const 
                    uint8_t((b + total / 2) / total)});
 }
 
+// The pixel at column `x` over two source rows from `rows`, its number kept
+// in `known` for the pixels of the same pair of colours and weights.
+uint8_t Scaler::blend_two(const uint8_t* rows, std::size_t w, int x, const int* wys, int16_t& known)
+{
+    const int fx = x_.first[std::size_t(x)];
+    const uint8_t a = rows[fx], b = rows[w + std::size_t(fx)];
+    const uint8_t n =
+        ((a ^ b) & 15) == 0 ? base(palette_, a) : blend(rows + fx, w, 1, &x_.weights[std::size_t(x)], 2, wys);
+    known = n;
+    return n;
+}
+
 void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint8_t* out)
 {
     const std::size_t w = std::size_t(picture.width);
@@ -160,11 +173,18 @@ void Scaler::scale_span(const Picture& picture, int y, int left, int right, uint
             return;
         }
         if (ny == 2) {
+            // A pair is numbered when it is first needed, as if each pixel
+            // were blended anew.
+            if (pairs_.empty()) {
+                pairs_.resize(std::size_t(y_.total));
+                for (auto& weighed : pairs_)
+                    weighed.fill(-1);
+            }
+            std::array<int16_t, 256>& known = pairs_[std::size_t(wys[0])];
             const uint8_t* below = rows + w;
             for (int x = left; x <= right; ++x) {
-                const uint8_t a = rows[fx[x]], b = below[fx[x]];
-                *out++ = ((a ^ b) & 15) == 0 ? base(palette_, a)
-                                             : blend(rows + fx[x], w, 1, &x_.weights[std::size_t(x)], ny, wys);
+                int16_t& n = known[std::size_t((rows[fx[x]] & 15) << 4 | (below[fx[x]] & 15))];
+                *out++ = n >= 0 ? uint8_t(n) : blend_two(rows, w, x, wys, n);
             }
             return;
         }

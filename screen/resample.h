@@ -86,12 +86,18 @@ private:
     uint8_t number_base(const raster::Palette& palette, uint8_t index);
     uint8_t blend(const uint8_t* under, std::size_t w, int nx, const int* wxs, int ny, const int* wys);
     void forget_blends();
+    uint8_t blend_two(const uint8_t* rows, std::size_t w, int x, const int* wys, int16_t& known);
 
     Axis x_, y_;
     std::vector<raster::Rgb> colours_;
     raster::Palette palette_{};  // the colours `base_` was numbered from
     bool have_palette_ = false;
     std::array<int16_t, 16> base_{};  // the palette's own colours' numbers, -1 for none yet
+    // Where each output column reads one source column and an output row
+    // two source rows, its pixels are each one of 256 pairs of colours,
+    // weighed as the upper row's weight says: [that weight][upper << 4 |
+    // lower] → the pixel's number, -1 for none yet.
+    std::vector<std::array<int16_t, 256>> pairs_;
     // RGB → number, open addressing; key 0 is an empty slot.
     std::vector<uint32_t> keys_;
     std::vector<uint8_t> numbers_;

@@ -7,7 +7,8 @@
 // This file joins the parts: the screen library's session
 // (terminal_session), the questions at start (terminal_probe), the link
 // that carries pictures in pixels (terminal_link), the braille drawer
-// (terminal_braille), what the terminal sends, keys and answers
+// (terminal_braille), explore mode's panel as text beside pictures
+// (terminal_panel), what the terminal sends, keys and answers
 // (terminal_input), and Ctrl+Z (terminal_suspend).
 #include "targets/terminal.h"
 
@@ -30,6 +31,7 @@
 #include "targets/terminal_braille.h"
 #include "targets/terminal_input.h"
 #include "targets/terminal_link.h"
+#include "targets/terminal_panel.h"
 #include "targets/terminal_pixels.h"
 #include "targets/terminal_probe.h"
 #include "targets/terminal_session.h"
@@ -339,7 +341,10 @@ private:
         if (!graphics_ || !wants_pointer_)
             return;
         int x = 0, y = 0;
-        if (pixels_) {
+        if (pixels_ && panel_shown_) {
+            if (!pixels_valid_ || !pixel_panel_.pixel_under(r.column, r.line, x, y))
+                return;
+        } else if (pixels_) {
             // The middle of the cell, in the picture as it was fitted.
             const terminal::PixelFit& f = pixel_fit_;
             const int64_t px = (int64_t(r.column) - f.column) * pixel_cell_.width + pixel_cell_.width / 2;
@@ -436,8 +441,18 @@ private:
         const terminal::PixelFit f = terminal::fit_pixels(size.columns, size.lines, cell.width, cell.height,
                                                           size.lines - pixels_->lines_kept_free(), largest_width_,
                                                           largest_height_, last_aspect_width_, last_aspect_height_);
+        if (has_panel_text_ && !size.too_large) {
+            const terminal::PixelPanelLayout l =
+                terminal::pixel_panel_layout(size.columns, size.lines, cell.width, cell.height,
+                                             size.lines - pixels_->lines_kept_free(), panel_text_, largest_width_,
+                                             largest_height_);
+            if (l.used) {
+                send_panel(l, cell, now);
+                return;
+            }
+        }
         const char* notice = terminal::size_notice(size, f.too_small);
-        if (!pixels_valid_ || !(f == pixel_fit_)) {
+        if (!pixels_valid_ || !(f == pixel_fit_) || panel_shown_) {
             // A clean screen: after the text mode curses brings back the
             // alternate screen with it.
             if (pixels_valid_)
@@ -450,6 +465,7 @@ private:
             pixel_fit_ = f;
             pixel_cell_ = cell;
             pixels_valid_ = true;
+            panel_shown_ = false;
             shown_.width = 0;
         }
         if (notice == nullptr) {
@@ -474,6 +490,44 @@ private:
         link_.queue(out);
     }
 
+    // Explore mode's page and the panel's insets as pictures, the panel's
+    // text as the terminal's characters: all of it written as one update,
+    // on the link after what went before, so that no text falls inside a
+    // picture's string.
+    void send_panel(const terminal::PixelPanelLayout& l, terminal::Cell cell, Clock::time_point now)
+    {
+        const Picture picture{last_width_, last_height_,        last_.data(), &last_palette_,
+                              false,       last_aspect_width_, last_aspect_height_};
+        const std::vector<terminal::CellRect> insets = terminal::panel_insets(picture, panel_text_);
+        std::string out;
+        if (!pixels_valid_ || !panel_shown_ || pixel_panel_.moved(l, insets, cell.width, cell.height)) {
+            if (pixels_valid_)
+                pixels_->remove(out);
+            session_.clear(nullptr, true);
+            session_.update();
+            if (!begun_)
+                pixels_->begin(out);
+            begun_ = true;
+            pixel_panel_.forget();
+            pixel_cell_ = cell;
+            pixels_valid_ = true;
+            panel_shown_ = true;
+        }
+        terminal::PixelPanel::Colours colours;
+        for (int c = 0; c < 16; ++c)
+            colours[std::size_t(c)] = session_.colour_bytes(c);
+        std::string update;
+        if (!pixel_panel_.draw(picture, panel_text_, l, insets, cell.width, cell.height, *pixels_, colours, update) ||
+            update.empty()) {
+            link_.queue(out);
+            return;
+        }
+        if (synchronized_)
+            update = "\x1b[?2026h" + update + "\x1b[?2026l";
+        link_.queue(out + update);
+        link_.ask_status(now);
+    }
+
     // The picture off the screen and the terminal's modes as they were, before
     // curses leaves the alternate screen: nothing of ours stays after.
     void leave_pixels()
@@ -490,6 +544,7 @@ private:
         }
         begun_ = false;
         pixels_valid_ = false;
+        panel_shown_ = false;
         link_.queue(out);
         link_.drain(until);
         link_.drop();
@@ -532,6 +587,9 @@ private:
     terminal::PixelFit pixel_fit_{};
     terminal::Cell pixel_cell_{8, 16};  // the cells it was fitted to
     bool pixels_valid_ = false;
+    // Explore mode's panel as text beside the pictures, rather than in one.
+    bool panel_shown_ = false;
+    terminal::PixelPanel pixel_panel_;
     Image picture_, shown_;
     bool begun_ = false;    // the terminal is set up for pictures
     bool waiting_ = false;  // a picture waits to be sent

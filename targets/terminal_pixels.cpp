@@ -233,8 +233,8 @@ void scale(const Picture& picture, int width, int height, Image& out)
             row[x] = uint8_t(number[c]);
         }
     }
-    if (out.colours.size() < 2)
-        out.colours.resize(2, raster::Rgb{0, 0, 0});
+    while (out.colours.size() < 2)  // (not resize: GCC 12 warns falsely on it here under LTO)
+        out.colours.push_back(raster::Rgb{0, 0, 0});
 }
 
 void base64(const uint8_t* data, std::size_t size, std::string& out)

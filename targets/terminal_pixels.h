@@ -76,6 +76,10 @@ PixelFit fit_pixels(int columns, int lines, int cell_width, int cell_height, int
 // least (black after the one), as the encoders take them.
 void scale(const Picture& picture, int width, int height, Image& out);
 
+// The most pictures of ours a terminal shows at once: explore mode's page
+// and the panel's two insets.
+inline constexpr int picture_slots = 3;
+
 // A way of drawing pixels: the bytes to send.
 class PixelDrawing {
 public:
@@ -83,9 +87,10 @@ public:
     // Sets the terminal up for pictures (on entering the pictures' screen).
     virtual void begin(std::string& out) = 0;
     // Shows `picture` magnified by `factor` with its top left corner at the
-    // cursor, in place of the one shown before; the cursor stays where it is.
-    virtual bool draw(const Image& picture, int factor, std::string& out) = 0;
-    // Takes the picture off the screen (where clearing the screen does not).
+    // cursor, in place of the one shown before in its `slot` (0 …
+    // picture_slots - 1); the cursor stays where it is.
+    virtual bool draw(const Image& picture, int factor, std::string& out, int slot = 0) = 0;
+    // Takes the pictures off the screen (where clearing the screen does not).
     virtual void remove(std::string& /*out*/) {}
     // Puts back what begin() changed.
     virtual void end(std::string& out) = 0;

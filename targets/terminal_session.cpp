@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "targets/terminal_suspend.h"
@@ -103,6 +104,15 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
     fallback_ = checked_size(environment_number("COLUMNS"), environment_number("LINES"));
     size_ = measure(fileno(tty), fallback_);
     tell_library(size_);
+    // An allocation of the library's that fails while it reads the
+    // terminal's description ends the process with words of its own: it is
+    // started only with room for it, else out of memory is said as for any
+    // other allocation.
+    // (Volatile: the compiler may not take the two calls away.)
+    void* volatile room = std::malloc(std::size_t(2) << 20);
+    if (room == nullptr)
+        throw std::bad_alloc();
+    std::free(room);
     SCREEN* s = nullptr;
     {
         // curses catches Ctrl+C and kill for itself when nobody else
@@ -136,6 +146,8 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
     attrs_ = A_NORMAL;
     for (unsigned& a : colour_attrs_)
         a = A_NORMAL;
+    for (std::string& b : colour_bytes_)
+        b = "\x1b[0m";
     if (has_colors()) {
         start_color();
         const bool bright = COLORS >= 16;
@@ -150,6 +162,8 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
             const short fg = short(curses_of[c & 7] + (bright && c >= 8 ? 8 : 0));
             init_pair(short(picture_pair + 1 + c), c == 0 ? short(COLOR_BLACK) : fg, COLOR_BLACK);
             colour_attrs_[c] = unsigned(COLOR_PAIR(picture_pair + 1 + c)) | (!bright && c >= 8 ? A_BOLD : A_NORMAL);
+            const int sgr = c == 0 ? 30 : fg < 8 ? 30 + fg : 90 + fg - 8;
+            colour_bytes_[c] = std::string("\x1b[0;") + (!bright && c >= 8 ? "1;" : "") + std::to_string(sgr) + ";40m";
         }
     }
     // Until a picture comes, the terminal shows the program's lines.

@@ -67,6 +67,9 @@ public:
     void text(int line, int column, char c, int colour);
     // Writes out what changed.
     void update();
+    // The bytes that set the colour text() gives `colour` (0 … 15), for
+    // text written past the library (beside pictures in pixels).
+    const std::string& colour_bytes(int colour) const { return colour_bytes_[colour & 15]; }
 
 private:
     struct Screen;
@@ -76,6 +79,7 @@ private:
     Size fallback_{80, 24}, size_{};
     unsigned attrs_ = 0;
     unsigned colour_attrs_[16] = {};
+    std::string colour_bytes_[16];
 };
 
 }  // namespace terminal

@@ -200,7 +200,7 @@ public:
             out += "\x1b[?8452h";
     }
 
-    bool draw(const Image& picture, int factor, std::string& out) override
+    bool draw(const Image& picture, int factor, std::string& out, int /*slot*/) override
     {
         if (!output_)
             return false;

@@ -430,9 +430,10 @@ TEST(Frames, NamedByTheirRefreshAndListedWithHowLongEachStayed)
         EXPECT_EQ(refresh_of(pictures[0]), 1);  // the title page, at the first refresh
         for (std::size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].file, pictures[i]);
-            if (i + 1 < list.size())
+            if (i + 1 < list.size()) {
                 EXPECT_NEAR(list[i].seconds, double(refresh_of(pictures[i + 1]) - refresh_of(pictures[i])) / row.pace,
                             1e-6);
+            }
         }
         // The farewell stays a second at the end, as in the recording.
         EXPECT_NEAR(list.back().seconds, 1, 1e-6);
@@ -700,6 +701,37 @@ TEST(Recording, EveryFrameIsThePictureTheRunShowedThen)
             EXPECT_NEAR(down, across, 1);
         else
             EXPECT_NEAR(down, across * 350 / 480, 1);
+    }
+}
+
+// The whole show's film, byte for byte: its pictures are pinned by the
+// scenes' tests, and this pins what the recording makes of them (which
+// pictures become frames, their rectangles and form, the colours' numbers,
+// the coding), so that a change meant only to make the film faster or
+// plainer is seen to make the same film.
+TEST(Recording, TheWholeShowsFilmIsTheSameByteForByte)
+{
+    struct Pinned {
+        std::string aspect;
+        std::size_t bytes;
+        uint64_t digest;  // FNV-1a of the file
+    };
+    for (const Pinned& pinned : {Pinned{"4:3", 828310, 0xbdf75cf43a8dba3dull},
+                                 Pinned{"square", 371595, 0x43ef5ba72b9b6f82ull}}) {
+        SCOPED_TRACE(pinned.aspect);
+        const std::string dir = temp_dir();
+        RunResult r = run("/bin/sh",
+                          {"-c", "exec \"$0\" --headless --aspect \"$2\" --record \"$1/film.gif\" </dev/null >/dev/null",
+                           vantrel, dir, pinned.aspect});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string film = read_file(dir + "/film.gif");
+        uint64_t digest = 14695981039346656037ull;
+        for (const char c : film) {
+            digest ^= uint8_t(c);
+            digest *= 1099511628211ull;
+        }
+        EXPECT_EQ(film.size(), pinned.bytes);
+        EXPECT_EQ(digest, pinned.digest) << std::hex << digest;
     }
 }
 

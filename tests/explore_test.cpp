@@ -27,6 +27,7 @@
 #include "scenes/scenes.h"
 #include "run.h"
 #include "screen/target.h"
+#include "targets/terminal_panel.h"
 #include "view/draw3d.h"
 #include "view/viewing.h"
 
@@ -60,6 +61,7 @@ struct Keeper final : Target {
     std::vector<Seen> seen;
     std::vector<uint8_t> last;
     int last_width = 0;
+    std::vector<char> panel_text;  // the panel's characters, 80 × 25
 
     void present(const Picture& p) override
     {
@@ -75,6 +77,9 @@ struct Keeper final : Target {
         seen.push_back({p.width, digest(p.pixels, p.width), digest(p.pixels, p.width, 12, 15), red, whole});
         last.assign(p.pixels, p.pixels + std::size_t(p.width) * std::size_t(p.height));
         last_width = p.width;
+        if (p.panel_text)
+            panel_text.assign(p.panel_text->chars,
+                              p.panel_text->chars + std::size_t(p.panel_text->columns * p.panel_text->rows));
     }
     void poll(std::vector<Event>&) override {}
     void wait(std::chrono::milliseconds) override {}
@@ -103,6 +108,7 @@ struct Ran {
     std::vector<Keeper::Seen> seen;
     std::vector<uint8_t> last;
     int last_width = 0;
+    std::vector<char> panel_text;
 };
 
 // The program run to its end with the keyboard a script; a wait with the
@@ -121,7 +127,7 @@ Ran run_program(void (*program)(), std::vector<ScriptedKey> script, std::unique_
     install(std::make_unique<Machine>(std::move(setup)));
     program();
     machine().finish();
-    Ran r{k->seen, k->last, k->last_width};
+    Ran r{k->seen, k->last, k->last_width, k->panel_text};
     install(nullptr);
     std::fclose(out);
     return r;
@@ -728,6 +734,62 @@ TEST(Explore, AValueTypedInIsTakenOrRefusedInOneLine)
     EXPECT_EQ(after(panel_lines(corrected), "rho")[0], "5");
 }
 
+// The panel's words stay left of its insets (the plan, its top right 19 ×
+// 8 cells, and the eye's view, 19 × 11 below the plan's caption): what runs
+// under one is lost under its lines in the window, and in a terminal that
+// draws the insets as pictures. And a terminal that does finds those two
+// pictures and no others, whatever the panel shows.
+TEST(Explore, NoTextRunsUnderTheInsets)
+{
+    std::vector<std::vector<ScriptedKey>> scripts;
+    const std::vector<std::string> refused = {"=\r", "=speed 2\r", "=rho 0\r", "=point 99999\r", "=theta 360\r",
+                                              "=rho abcdefghijklmnopqrstuvwxyz\r", "=d 0.5\r",
+                                              "=rho 1111111111111111111111111111111111111111111",
+                                              "=rho 11111111111111111111111111111111111", "=phi 1.2345678e-30\r"};
+    for (const std::string& object : {"1", "2", "3", "4"}) {
+        for (const std::string& keys : refused)
+            scripts.push_back(typed(object + keys));
+        for (const char* more : {"Enter", "Left", "Space"})
+            scripts.push_back(named({object, more}));
+        std::vector<std::string> keys{object, "Tab"};
+        for (int stage = 0; stage < 3; ++stage) {
+            keys.push_back("Enter");
+            scripts.push_back(named(keys));
+        }
+        // Along the path, to its last frame for the first, and off it.
+        std::vector<std::string> frames{object};
+        for (int f = 1; f < (object == "1" ? 180 : 8); ++f) {
+            frames.push_back(">");
+            if (f == 7 || f == 179) {
+                std::vector<std::string> off = frames;
+                off.push_back("Left");
+                scripts.push_back(named(off));
+            }
+        }
+    }
+    // Each a few presses beyond where the numbers stop.
+    scripts.push_back(named(std::vector<std::string>(30, "]")));
+    scripts.push_back(named(std::vector<std::string>(20, "[")));
+    scripts.push_back(named(std::vector<std::string>(90, "PgUp")));
+    scripts.push_back(named(std::vector<std::string>(85, "PgDn")));
+    for (const auto& script : scripts) {
+        const Ran r = run_program(explore::main, script);
+        ASSERT_EQ(r.panel_text.size(), std::size_t(pc::panel_columns * pc::panel_rows));
+        for (int row = 0; row < 20; ++row) {
+            if (row == 8)
+                continue;  // the plan's caption
+            const std::string line(r.panel_text.begin() + row * pc::panel_columns,
+                                   r.panel_text.begin() + (row + 1) * pc::panel_columns);
+            EXPECT_EQ(line.find_first_not_of(' ', 61), std::string::npos)
+                << "row " << row << ": " << line << " (after " << script.size() << " keys)";
+        }
+        const TextCells cells{pc::panel_columns, pc::panel_rows, r.panel_text.data(), nullptr, 8, 14, page_width};
+        const Picture picture{r.last_width, page_height, r.last.data(), &raster::default_palette, false, 8, 3};
+        EXPECT_EQ(terminal::panel_insets(picture, cells), (std::vector<terminal::CellRect>{{61, 0, 19, 8}, {61, 9, 19, 11}}))
+            << "after " << script.size() << " keys";
+    }
+}
+
 TEST(Explore, KeysStopWhereTheNumbersStopMeaningAnything)
 {
     const struct {
@@ -1195,7 +1257,7 @@ TEST(Upright, ThePanelBelowThePageIn40ColumnsWithThePageAndItsCallsAsBeside)
          {"frame 3 of 90, i = 2", "point "}},
         {"a value being typed", "", {"=", "r", "h", "o"}, {"= rho_", "(Enter takes it, Esc cancels)"}},
         {"a message", "", {"[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "[", "["},
-         {"d is kept within 1 to 10000, where it", "means a screen: it stays"}},
+         {"d is kept within 1 to 10000, where it", "means a screen"}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "paths.h"
 #include "process/options.h"
 
 namespace {
@@ -292,36 +293,6 @@ void make_world(const std::string& dir)
     mkfifo((dir + "/fifo").c_str(), 0666);
 }
 
-// What is in the folder: names, kinds, sizes and contents, to see that a
-// refused run changed nothing.
-void look(const std::string& dir, const std::string& prefix, std::map<std::string, std::string>& seen)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        const std::string n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
-        const std::string path = dir + "/" + n;
-        struct stat st{};
-        lstat(path.c_str(), &st);
-        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_size);
-        if (S_ISREG(st.st_mode)) {
-            FILE* f = std::fopen(path.c_str(), "rb");
-            char buf[256];
-            const std::size_t k = f ? std::fread(buf, 1, sizeof buf, f) : 0;
-            if (f)
-                std::fclose(f);
-            what += " " + std::string(buf, k);
-        }
-        seen[prefix + n] = what;
-        if (S_ISDIR(st.st_mode))
-            look(path, prefix + n + "/", seen);
-    }
-    closedir(d);
-}
-
 std::string read_all(const std::string& path, std::size_t most = 1 << 20)
 {
     std::string s;
@@ -371,8 +342,7 @@ std::string run_case(const Case& c, const std::string& stdin_bytes, const std::s
         std::fwrite(stdin_bytes.data(), 1, stdin_bytes.size(), f);
         std::fclose(f);
     }
-    std::map<std::string, std::string> before;
-    look(world, "", before);
+    const auto before = snapshot(world);
 
     // Everything the child needs, made before fork: it may only call what
     // is safe between fork and exec.
@@ -492,9 +462,7 @@ std::string run_case(const Case& c, const std::string& stdin_bytes, const std::s
                 return "a control byte (" + std::to_string(ch) + ") in a message:\n" + err;
     }
     if (code == 2) {
-        std::map<std::string, std::string> after;
-        look(world, "", after);
-        if (after != before)
+        if (snapshot(world) != before)
             return "a run refused for its options changed the files it found";
     }
     return "";

@@ -8,5 +8,5 @@
 std::string on_path(const std::string& name);
 
 // Everything under `dir`, name by name: "folder", "-> where" for a link,
-// "= what it holds" for a file.
+// "= what it holds" for a file, "mode N" for anything else (a FIFO, a socket).
 std::map<std::string, std::string> snapshot(const std::string& dir);

@@ -151,8 +151,10 @@ void snapshot(const std::string& dir, const std::string& name, std::map<std::str
         } else if (S_ISDIR(st.st_mode)) {
             all[name + n] = "folder";
             snapshot(path, name + n + "/", all);
-        } else {
+        } else if (S_ISREG(st.st_mode)) {
             all[name + n] = "= " + read_file(path);
+        } else {
+            all[name + n] = "mode " + std::to_string(st.st_mode);  // a FIFO is never opened: that would wait
         }
     }
     closedir(d);

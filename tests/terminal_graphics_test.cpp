@@ -17,11 +17,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -272,6 +274,8 @@ public:
         return std::nullopt;
     }
     std::string err() const { return read_file(dir_ + "/err"); }
+    const std::string& dir() const { return dir_; }
+    const std::string& window() const { return window_; }
 
     int columns_ = 0, lines_ = 0, pixel_width_ = 0, pixel_height_ = 0;
 
@@ -353,38 +357,411 @@ TEST_F(Terminals, XtermAsAVt340ShowsTheScenesInSixelExactlyAndRefitsThemWhenResi
     EXPECT_EQ(t.err(), "");
 }
 
-// Explore mode's page and panel in sixel at their 8:3, exactly; the
-// pointer's reports asked for on the way never cut a picture's string short.
-TEST_F(Terminals, XtermShowsExploreModeAtEightByThreeAndItsPointerTurnsTheEye)
+// --- explore mode: the panel as the terminal's own text -----------------
+
+constexpr int panel_columns = 80, panel_rows = 25;
+
+// A screen's text as the terminal holds it, each cell's character and the
+// attributes it was written in (the last SGR parameters before it, as
+// xterm prints them; empty where none are said).
+struct ScreenText {
+    std::vector<std::string> chars;
+    std::vector<std::vector<std::string>> attrs;
+};
+ScreenText read_screen_text(const std::string& bytes)
+{
+    ScreenText t;
+    t.chars.emplace_back();
+    t.attrs.emplace_back();
+    std::string now;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const char c = bytes[i];
+        if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
+                ++end;
+            if (end < bytes.size() && bytes[end] == 'm')
+                now = bytes.substr(i + 2, end - i - 2);
+            i = end + 1;
+        } else if (c == '\x1b') {
+            i += 3;  // a line's width, ESC # 5
+        } else if (c == '\n') {
+            t.chars.emplace_back();
+            t.attrs.emplace_back();
+            ++i;
+        } else if (c == '\r') {
+            ++i;
+        } else {
+            t.chars.back() += c;
+            t.attrs.back().push_back(now);
+            ++i;
+        }
+    }
+    return t;
+}
+
+// The panel as the trace wrote it last, from its last panel_clear on: 80 ×
+// 25 cells, each character and its colour.
+struct PanelText {
+    std::vector<std::string> chars = std::vector<std::string>(panel_rows, std::string(panel_columns, ' '));
+    std::vector<std::vector<int>> colours = std::vector<std::vector<int>>(panel_rows, std::vector<int>(panel_columns, 0));
+};
+std::optional<PanelText> panel_from_trace(const std::string& path)
+{
+    std::ifstream in(path);
+    std::optional<PanelText> panel;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "panel_clear") {
+            panel = PanelText{};
+            continue;
+        }
+        int column = 0, row = 0, colour = 0, used = 0;
+        // The text after one space: its own spaces count.
+        if (!panel || std::sscanf(line.c_str(), "panel_text %d %d %d%n", &column, &row, &colour, &used) != 3 ||
+            used == 0 || std::size_t(used) >= line.size() || row < 0 || row >= panel_rows)
+            continue;
+        const std::string text = line.substr(std::size_t(used) + 1);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const int c = column + int(i);
+            if (c >= 0 && c < panel_columns) {
+                panel->chars[std::size_t(row)][std::size_t(c)] = text[i];
+                panel->colours[std::size_t(row)][std::size_t(c)] = colour;
+            }
+        }
+    }
+    return panel;
+}
+
+// The panel's insets, where no text is looked for: the plan (its top
+// right 19 × 8 cells) and the eye's view below its caption (19 × 11).
+bool in_inset(int column, int row) { return column >= 61 && (row < 8 || (row >= 9 && row < 20)); }
+
+// How the terminal's text differs from the panel at its place (`left`,
+// `top`), and from blank all around outside the page: empty when it does
+// not. `colour_attrs` gives the attributes a colour of the panel is
+// written in; none: only the characters are compared.
+std::string text_differences(const ScreenText& screen, const PanelText& panel, int left, int top, int columns,
+                             int lines, const Place& page, int cell_width, int cell_height,
+                             std::string (*colour_attrs)(int), bool insets = true)
+{
+    std::string out;
+    auto say = [&](int column, int line, const std::string& what) {
+        if (out.size() < 2000)
+            out += std::to_string(column) + "," + std::to_string(line) + ": " + what + "\n";
+    };
+    for (int line = 0; line < lines; ++line) {
+        const std::string row = line < int(screen.chars.size()) ? screen.chars[std::size_t(line)] : "";
+        for (int column = 0; column < columns; ++column) {
+            const char got = column < int(row.size()) ? row[std::size_t(column)] : ' ';
+            const int c = column - left, r = line - top;
+            if (c >= 0 && c < panel_columns && r >= 0 && r < panel_rows) {
+                if (insets && in_inset(c, r))
+                    continue;
+                const char want = panel.chars[std::size_t(r)][std::size_t(c)];
+                if (got != want) {
+                    say(column, line, std::string("'") + got + "' for '" + want + "'");
+                } else if (colour_attrs && want != ' ') {
+                    const std::string attrs = screen.attrs[std::size_t(line)][std::size_t(column)];
+                    const std::string wanted = colour_attrs(panel.colours[std::size_t(r)][std::size_t(c)]);
+                    if (attrs != wanted)
+                        say(column, line, "'" + std::string(1, want) + "' in " + attrs + " for " + wanted);
+                }
+                continue;
+            }
+            const bool on_page = column * cell_width >= page.left && column * cell_width < page.left + page.width &&
+                                 line * cell_height >= page.top && line * cell_height < page.top + page.height;
+            if (!on_page && got != ' ')
+                say(column, line, std::string("'") + got + "' outside the panel");
+        }
+    }
+    return out;
+}
+
+// The colours of the PC as a terminal of eight shows them (TERM=xterm):
+// red and blue change places, the bright eight are bold (xterm says bold
+// black is its bright black, dark grey).
+std::string eight_colours(int colour)
+{
+    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (colour == 8)
+        return "0;1;90;40";
+    return std::string("0;") + (colour >= 8 ? "1;" : "") + std::to_string(30 + ansi[colour & 7]) + ";40";
+}
+
+// Where the page stands beside the panel: 4:3, a whole multiple of 640 ×
+// 480 where one fits in the columns the panel leaves, the two together
+// centred; and the panel's first cell.
+struct Beside {
+    Place page;
+    int left, top;
+};
+Beside beside(int columns, int lines, int cell_width, int cell_height)
+{
+    Place page = place(columns - panel_columns, lines, cell_width, cell_height);
+    const int page_columns = (page.width + cell_width - 1) / cell_width;
+    const int first = (columns - page_columns - panel_columns) / 2;
+    page.left = first * cell_width;
+    return {page, first + page_columns, (lines - std::min(lines, panel_rows)) / 2};
+}
+
+// Pixels of the screenshot in `where` that differ from the left half of
+// `frame` (explore mode's page, 4:3), each the frame's pixel under its centre.
+long page_differing(const Photo& shot, const Place& where, const Photo& frame, bool sixel)
+{
+    const int half = frame.width / 2;
+    long bad = 0;
+    for (int y = 0; y < where.height; ++y)
+        for (int x = 0; x < where.width; ++x) {
+            if (where.left + x >= shot.width || where.top + y >= shot.height)
+                return -1;
+            const uint8_t* got = shot.at(where.left + x, where.top + y);
+            const uint8_t* want = frame.at((2 * x + 1) * half / (2 * where.width), (2 * y + 1) * frame.height / (2 * where.height));
+            for (int c = 0; c < 3; ++c)
+                if (got[c] != (sixel ? as_sixel(want[c]) : want[c])) {
+                    ++bad;
+                    break;
+                }
+        }
+    return bad;
+}
+
+// Lit pixels of the screenshot in a rectangle of cells.
+long lit_in(const Photo& shot, int column, int line, int columns, int lines, int cell_width, int cell_height)
+{
+    long lit = 0;
+    for (int y = line * cell_height; y < std::min(shot.height, (line + lines) * cell_height); ++y)
+        for (int x = column * cell_width; x < std::min(shot.width, (column + columns) * cell_width); ++x)
+            lit += shot.at(x, y)[0] || shot.at(x, y)[1] || shot.at(x, y)[2];
+    return lit;
+}
+
+// Polls until `check` says nothing (and returns nothing), or the limit
+// passes (and returns what it said last).
+std::string until_same(const std::function<std::string()>& check, milliseconds limit = milliseconds(20000))
+{
+    std::string said = "never looked";
+    for (const auto until = clock_type::now() + limit; clock_type::now() < until;) {
+        said = check();
+        if (said.empty())
+            return said;
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    return said;
+}
+
+// xterm's own print of its screen's text, with the colours each cell has,
+// to files whose names begin with `prefix`.
+std::string xterm_print(Terminal& t, const std::string& prefix)
+{
+    shell("rm -f " + prefix + "*");
+    shell("xdotool windowfocus --sync " + t.window() + " key ctrl+shift+p 2>/dev/null");
+    std::string last;
+    for (const auto until = clock_type::now() + milliseconds(5000); clock_type::now() < until;) {
+        const std::string got = shell("cat " + prefix + "* 2>/dev/null");
+        if (!got.empty() && got == last)
+            return got;
+        last = got;
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    return last;
+}
+
+// Explore mode's first picture, as a headless run makes it: the page and
+// the panel beside it, each 4:3.
+std::optional<Photo> explore_start()
+{
+    const std::string dir = temp_dir();
+    if (std::system((vantrel + " --headless --explore --aspect square --frames " + dir + " </dev/null >/dev/null")
+                        .c_str()) != 0)
+        return std::nullopt;
+    const std::vector<std::string> frames = frames_in(dir);
+    return frames.empty() ? std::nullopt : read_photo(frames.front());
+}
+
+// Explore mode in a terminal that draws pixels, run with --trace trace: the
+// panel's words and numbers are the terminal's own characters where the
+// panel has them (as `screen_text` reads the terminal's text back), in
+// their colours (`colour_attrs`, where it reads them); the page beside them
+// pixel for pixel and the panel's insets as pictures in their cells. Tab and
+// Enter step a vertex, and the numbers follow; the help is all text, the
+// insets' pictures gone under it and back after.
+class ExplorePanel {
+public:
+    ExplorePanel(Terminal& t, const Photo& start, std::function<std::string()> screen_text,
+                 std::string (*colour_attrs)(int), bool sixel)
+        : t_(t), start_(start), screen_text_(std::move(screen_text)), colour_attrs_(colour_attrs), sixel_(sixel),
+          cell_width_(t.pixel_width_ / t.columns_), cell_height_(t.pixel_height_ / t.lines_),
+          b_(beside(t.columns_, t.lines_, cell_width_, cell_height_))
+    {
+    }
+    const Beside& place() const { return b_; }
+    std::optional<PanelText> traced() const { return panel_from_trace(t_.dir() + "/trace"); }
+
+    // Empty once the terminal's text is the panel's as last traced.
+    std::string as_traced(const std::string& name, bool insets = true)
+    {
+        const std::string said = until_same([&] {
+            const std::optional<PanelText> panel = traced();
+            if (!panel)
+                return std::string("no panel in the trace");
+            return text_differences(read_screen_text(screen_text_()), *panel, b_.left, b_.top, t_.columns_,
+                                    t_.lines_, b_.page, cell_width_, cell_height_, colour_attrs_, insets);
+        });
+        t_.screenshot(said.empty() ? name : name + "-failed");
+        return said;
+    }
+    long eye_view_lit(const Photo& shot) const
+    {
+        return lit_in(shot, b_.left + 61, b_.top + 9, 19, 11, cell_width_, cell_height_);
+    }
+
+    void check()
+    {
+        EXPECT_EQ(as_traced("explore"), "") << t_.err();
+        // The page at 640 × 480 beside the panel, exactly; the plan and the
+        // eye's view in their cells, and nothing left of the page.
+        ASSERT_EQ(b_.page.width, 640);
+        EXPECT_EQ(until_same([&] {
+                      const auto shot = t_.screenshot();
+                      if (!shot)
+                          return std::string("no screenshot");
+                      const long d = page_differing(*shot, b_.page, start_, sixel_);
+                      return d == 0 ? std::string() : std::to_string(d) + " pixels of the page differ";
+                  }),
+                  "");
+        const auto shot = t_.screenshot();
+        ASSERT_TRUE(shot);
+        EXPECT_GT(lit_in(*shot, b_.left + 61, b_.top, 19, 8, cell_width_, cell_height_), 200) << "no plan";
+        EXPECT_GT(eye_view_lit(*shot), 200) << "no eye's view";
+        EXPECT_EQ(lit_in(*shot, 0, 0, b_.page.left / cell_width_, t_.lines_, cell_width_, cell_height_), 0);
+
+        // Tab picks a vertex, Enter steps it to the eye: new numbers, and
+        // the stage's colours.
+        t_.key("Tab");
+        t_.key("Return");
+        EXPECT_EQ(as_traced("explore-step"), "") << t_.err();
+        const std::optional<PanelText> stepped = traced();
+        ASSERT_TRUE(stepped);
+        EXPECT_NE(stepped->chars[13].find("world -> eye"), std::string::npos) << stepped->chars[13];
+
+        // The help is all text, in the insets' cells too: their pictures go
+        // (no pixel lit in a cell it leaves blank), and come back after.
+        t_.key("F1");
+        EXPECT_EQ(as_traced("explore-help", false), "") << t_.err();
+        EXPECT_EQ(until_same([&] {
+                      const auto help = traced();
+                      const auto s = t_.screenshot();
+                      if (!help || !s)
+                          return std::string("no help");
+                      long lit = 0;
+                      for (int r = 0; r < panel_rows; ++r)
+                          for (int c = 61; c < panel_columns; ++c)
+                              if (help->chars[std::size_t(r)][std::size_t(c)] == ' ')
+                                  lit += lit_in(*s, b_.left + c, b_.top + r, 1, 1, cell_width_, cell_height_);
+                      return lit == 0 ? std::string() : std::to_string(lit) + " pixels of the insets left under the help";
+                  }),
+                  "");
+        t_.key("Escape");
+        EXPECT_EQ(as_traced("explore-after-help"), "") << t_.err();
+        EXPECT_EQ(until_same([&] {
+                      const auto s = t_.screenshot();
+                      return s && eye_view_lit(*s) > 200 ? std::string() : std::string("the eye's view did not come back");
+                  }),
+                  "");
+    }
+
+private:
+    Terminal& t_;
+    const Photo& start_;
+    std::function<std::string()> screen_text_;
+    std::string (*colour_attrs_)(int);
+    bool sixel_;
+    int cell_width_, cell_height_;
+    Beside b_;
+};
+
+// In xterm's sixel, read back with xterm's own print of its screen (the
+// colours each cell has with it); a drag with the real pointer turns the
+// eye; below 80 columns the picture is drawn whole at 8:3 again.
+TEST_F(Terminals, XtermShowsExploreModesPanelAsItsOwnTextBesideThePageInSixel)
 {
     if (on_path("xterm").empty())
         GTEST_SKIP() << "xterm is not installed";
-    const std::string dir = temp_dir();
-    ASSERT_EQ(std::system((vantrel + " --headless --explore --aspect square --frames " + dir +
-                           " </dev/null >/dev/null").c_str()),
-              0);
-    const std::vector<std::string> frames = frames_in(dir);
-    ASSERT_FALSE(frames.empty());
-    const std::optional<Photo> start = read_photo(frames.front());
+    const std::optional<Photo> start = explore_start();
     ASSERT_TRUE(start);
+    const std::string prints = temp_dir() + "/print";
     Terminal t("XTerm",
-               {"xterm", "-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-b", "0", "-fn", "fixed",
-                "-geometry", "200x60+0+0"},
-               "", "--explore");
+               {"xterm", "-ti", "vt340", "-tn", "xterm", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-b", "0", "-fn",
+                "fixed", "-xrm", "XTerm*printFileImmediate: " + prints, "-xrm", "XTerm*printModeImmediate: 2", "-xrm",
+                "XTerm*VT100.translations: #override Ctrl Shift <Key>P: print-immediate()", "-geometry",
+                "200x60+0+0"},
+               "", "--explore --trace trace");
     if (!t.started())
         GTEST_SKIP() << "xterm did not start: " << t.log();
-    EXPECT_EQ(t.shows(*start, true, "explore"), 0) << t.err();
-    // A drag on the page: the picture is no longer the one at the start.
-    t.drag(t.pixel_width_ / 5, t.pixel_height_ / 2, t.pixel_width_ / 5 + 60, t.pixel_height_ / 2);
-    bool turned = false;
-    for (const auto until = clock_type::now() + milliseconds(20000); !turned && clock_type::now() < until;)
-        turned = t.shows(*start, true, "explore-turning", milliseconds(100)) != 0;
-    EXPECT_TRUE(turned) << "the drag did not turn the eye";
+    // Narrower than the panel: the page and the panel as one picture of
+    // 8:3, pixel for pixel; and back, the panel as text.
+    const int columns = t.columns_, width = t.pixel_width_;
+    t.resize(79 * (width / columns), t.pixel_height_);
+    EXPECT_EQ(t.shows(*start, true, "explore-narrow"), 0) << t.err();
+    t.resize(width, t.pixel_height_);
+    ASSERT_EQ(t.columns_, columns);
+
+    ExplorePanel panel(t, *start, [&] { return xterm_print(t, prints); }, eight_colours, true);
+    {
+        SCOPED_TRACE("xterm");
+        panel.check();
+    }
+
+    // A drag on the page with the real pointer turns the eye: theta changes.
+    const std::optional<PanelText> before = panel.traced();
+    ASSERT_TRUE(before);
+    const Place& page = panel.place().page;
+    const int x = page.left + page.width / 3, y = page.top + page.height / 2;
+    t.drag(x, y, x + 60, y);
+    EXPECT_EQ(until_same([&] {
+                  const auto now = panel.traced();
+                  return now && now->chars[4] != before->chars[4] ? std::string() : std::string("theta did not change");
+              }),
+              "");
+    EXPECT_EQ(panel.as_traced("explore-turned"), "") << t.err();
+
     t.key('q');
     auto end = t.ended();
     ASSERT_TRUE(end) << t.err();
     EXPECT_EQ(end->first, 0) << t.err();
     EXPECT_TRUE(only_text_left(t));
+    EXPECT_EQ(t.err(), "");
+}
+
+// In kitty, through its graphics protocol, read back with kitty's own
+// account of its screen's text (its remote control).
+TEST_F(Terminals, KittyShowsExploreModesPanelAsItsOwnTextBesideThePage)
+{
+    if (on_path("kitty").empty())
+        GTEST_SKIP() << "kitty is not installed";
+    const std::optional<Photo> start = explore_start();
+    ASSERT_TRUE(start);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    const std::string socket = "unix:" + temp_dir() + "/kitty";
+    Terminal t("kitty",
+               {"kitty", "--config", "NONE", "-o", "font_size=10", "-o", "window_padding_width=0", "-o",
+                "initial_window_width=1340", "-o", "initial_window_height=1000", "-o", "remember_window_size=no", "-o",
+                "cursor_blink_interval=0", "-o", "placement_strategy=top-left", "-o", "allow_remote_control=yes",
+                "--listen-on", socket},
+               "", "--explore --trace trace");
+    if (!t.started())
+        GTEST_SKIP() << "kitty did not start: " << t.log();
+    ExplorePanel panel(t, *start, [&] { return shell("kitty @ --to " + socket + " get-text 2>/dev/null"); }, nullptr,
+                       false);
+    {
+        SCOPED_TRACE("kitty");
+        panel.check();
+    }
+    t.key('q');
+    auto end = t.ended();
+    ASSERT_TRUE(end) << t.err();
+    EXPECT_EQ(end->first, 0) << t.err();
+    EXPECT_TRUE(only_text_left(t)) << "an image was left on the screen";
     EXPECT_EQ(t.err(), "");
 }
 

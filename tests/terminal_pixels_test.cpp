@@ -324,7 +324,7 @@ std::vector<uint8_t> unbase64(std::string_view s)
     return out;
 }
 
-TEST(TerminalKitty, OneImageInChunksOfPngThatIsThePictureMagnified)
+TEST(TerminalKitty, OneImageASlotInChunksOfPngThatIsThePictureMagnified)
 {
     auto kitty = terminal::kitty_drawing();
     const Image small = test_picture(320, 240);
@@ -364,9 +364,15 @@ TEST(TerminalKitty, OneImageInChunksOfPngThatIsThePictureMagnified)
             const uint8_t* got = &rgb[(std::size_t(y) * 640 + std::size_t(x)) * 3];
             ASSERT_EQ((raster::Rgb{got[0], got[1], got[2]}), want) << x << "," << y;
         }
+    // A picture in another slot (explore mode's insets) is an image of its
+    // own, beside the first; taking them off takes off every slot's.
+    std::string inset;
+    ASSERT_TRUE(kitty->draw(small, 1, inset, 2));
+    EXPECT_TRUE(inset.starts_with("\x1b_Ga=T,f=100,i=1447121492,p=1,C=1,q=2,")) << inset.substr(0, 40);
     std::string removed;
     kitty->remove(removed);
-    EXPECT_EQ(removed, "\x1b_Ga=d,d=I,i=1447121490,q=2\x1b\\");
+    EXPECT_EQ(removed, "\x1b_Ga=d,d=I,i=1447121490,q=2\x1b\\\x1b_Ga=d,d=I,i=1447121491,q=2\x1b\\"
+                       "\x1b_Ga=d,d=I,i=1447121492,q=2\x1b\\");
 }
 
 TEST(TerminalKitty, Base64AsTheStandardHasIt)

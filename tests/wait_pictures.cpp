@@ -65,7 +65,8 @@ public:
 
     void write(const std::string& name, const Picture& picture)
     {
-        if (std::string why; !write_png(dir_ + "/" + name + ".png", picture, why)) {
+        std::vector<uint8_t> bytes;
+        if (std::string why; !write_png(dir_ + "/" + name + ".png", picture, bytes, why)) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
             throw pc::Exit{1};
         }

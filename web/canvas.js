@@ -81,13 +81,51 @@ mergeInto(LibraryManager.library, {
     // Explore mode's words for its picture (the object and the eye) are
     // said once the eye has stood still a moment, not at each step of a drag.
     let settling = null;
-    state.onDescribed = (words) => {
+    // The state comes on the words' second line: the address follows it,
+    // replaced rather than pushed so that Back still leaves the page. A
+    // browser ignores or refuses a page that replaces its address more than
+    // about 200 times in 10 s, as a drag at each picture would, and the
+    // address would stay behind where the learner is: it is replaced at most
+    // four times a second, the last place always among them.
+    let placing = null, placed = -1e9;
+    const place = () => {
+      clearTimeout(placing);
+      placing = null;
+      placed = performance.now();
+      const address = new URL(location.href);
+      address.searchParams.set('explore', state.place);
+      try { history.replaceState(history.state, '', address); } catch (e) { /* a file: page may refuse */ }
+    };
+    state.onDescribed = (said) => {
+      const cut = said.indexOf('\n');
+      const words = cut < 0 ? said : said.slice(0, cut);
+      const where = cut < 0 ? '' : said.slice(cut + 1);
+      if (where && where !== state.place) {
+        state.place = where;
+        if (!placing)
+          placing = setTimeout(place, Math.max(0, placed + 250 - performance.now()));
+      }
       state.described = words;
       clearTimeout(settling);
       settling = setTimeout(describe, 700);
     };
     state.explore = !!(Module.arguments && Module.arguments.some((a) => a === '--explore' || a.startsWith('--explore=')));
     describe();
+    // Copy link copies the address, brought up to where the learner is; a
+    // browser that will not copy is told what to copy by hand.
+    const copy = document.getElementById('copy-link'), copied = document.getElementById('copied');
+    if (copy && copied && state.explore) {
+      copy.hidden = false;
+      copy.addEventListener('click', () => {
+        if (placing)
+          place();
+        const refused = () => { copied.textContent = `The browser would not copy it: the link is ${location.href}`; };
+        if (navigator.clipboard && navigator.clipboard.writeText)
+          navigator.clipboard.writeText(location.href).then(() => { copied.textContent = 'The link is copied.'; }, refused);
+        else
+          refused();
+      });
+    }
 
     const send = (kind, name, held, x = 0, y = 0, buttons = 0, steps = 0) => {
       if (kind === 'pause') {
@@ -151,8 +189,10 @@ mergeInto(LibraryManager.library, {
         state.note(state, 'drawn');
       }
     };
-    state.draw = () => {
-      if (!state.frame) {
+    state.draw = (now) => {
+      if (now)
+        draw();
+      else if (!state.frame) {
         state.frame = true;
         requestAnimationFrame(draw);
       }
@@ -277,9 +317,43 @@ mergeInto(LibraryManager.library, {
           send(what, "", 0);
         else
           send('key', b.dataset.key, Number(b.dataset.held || 0));
-        screen.focus();
+        if (b.dataset.type)
+          typed.focus();  // the phone's keyboard comes up for the prompt
+        else
+          screen.focus();
       });
     }
+    // What the phone's keyboard types into the hidden line goes to the
+    // program as the keyboard's keys; Enter and Esc end the line and give
+    // the keys back to the picture. A keyboard that composes a word (most
+    // phones' do) changes it in the line letter by letter: the word goes
+    // over once it is done.
+    const typed = document.getElementById('typed');
+    const hand = () => {
+      for (const c of typed.value)
+        if (printable(c))
+          send('key', c, 0);
+      typed.value = '';
+    };
+    typed.addEventListener('input', (e) => {
+      if (e.isComposing)
+        return;
+      if (e.inputType === 'deleteContentBackward')
+        send('key', 'Backspace', 0);
+      hand();
+    });
+    typed.addEventListener('compositionend', hand);
+    typed.addEventListener('keydown', (e) => {
+      const end = {Enter: 'Enter', NumpadEnter: 'Enter', Escape: 'Escape'}[e.code] || (e.key === 'Enter' ? 'Enter' : '');
+      if (end) {
+        e.preventDefault();
+        send('key', end, 0);
+        screen.focus();
+      } else if (e.key === 'Backspace' && !typed.value) {
+        e.preventDefault();
+        send('key', 'Backspace', 0);
+      }
+    });
 
     // A tap or a click is the space bar, unless the program reads the pointer.
     screen.addEventListener('pointerdown', (e) => {
@@ -467,9 +541,12 @@ mergeInto(LibraryManager.library, {
     Module.canvas.onDescribed(UTF8ToString(words));
   },
 
-  // The program is done with the page: the last picture stays.
+  // The program is done with the page: the last picture stays. It is drawn
+  // now, not at the next frame: its pixels are the program's memory, freed
+  // as the program ends.
   canvas_close: function () {
     const state = Module.canvas;
+    state.draw(true);
     state.ended = true;
     if (Module.onShowEnded)
       Module.onShowEnded();

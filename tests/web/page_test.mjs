@@ -424,7 +424,7 @@ async function phone(browser, port, errors) {
     const keys = {
         '←': 'ArrowLeft', '→': 'ArrowRight', '↑': 'ArrowUp', '↓': 'ArrowDown', PgUp: 'PageUp', PgDn: 'PageDown',
         '[': '[', ']': ']', 1: '1', 2: '2', 3: '3', 4: '4', Space: ' ', '<': 'Shift+Comma', '>': 'Shift+Period',
-        Tab: 'Tab', R: 'KeyR', B: 'KeyB', Esc: 'Escape',
+        Tab: 'Tab', R: 'KeyR', B: 'KeyB', '=': 'Equal', Esc: 'Escape',
     };
     check(JSON.stringify(labels) === JSON.stringify([...Object.keys(keys).sort((a, b) =>
         labels.indexOf(a) - labels.indexOf(b)), 'Fullscreen', 'Record']) && labels.length === Object.keys(keys).length + 2,
@@ -442,10 +442,45 @@ async function phone(browser, port, errors) {
     check(d === 0, `explore mode upright, by the bar: the canvas equals the native picture after "${steps.join(' ')}"` +
           (d > 0 ? ` (${d} bytes differ)` : d < 0 ? ' (another size)' : ''));
     await screenshot(page, 'phone-explore-stepped');
+    // The bar's = opens the prompt and brings up the phone's keyboard (the
+    // hidden line has the focus), which types a value and Enter; then one
+    // whose name the keyboard composes as a word, as most phones' do.
+    const session = await page.createCDPSession();
+    const typed = [];
+    const prompt = async (what, type) => {
+        await tap(page, '=');
+        check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'typed'),
+              `the bar's = gives the hidden line the focus, for the phone's keyboard (${what})`);
+        await type();
+        const before = await page.evaluate(() => Module.canvas.presented);
+        await page.keyboard.press('Enter');
+        await settled(`a value typed on the phone's keyboard, ${what}, is taken`, before);
+        check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'screen'),
+              `Enter gives the keys back to the picture (${what})`);
+    };
+    await prompt('typed', async () => {
+        await page.keyboard.type('rho 2.5');
+        await screenshot(page, 'phone-explore-prompt');
+    });
+    typed.push('=', 'r', 'h', 'o', 'Space', '2', '.', '5', 'Enter');
+    await prompt('composed', async () => {
+        for (const word of ['p', 'ph', 'phi'])
+            await session.send('Input.imeSetComposition', { text: word, selectionStart: word.length, selectionEnd: word.length });
+        await session.send('Input.insertText', { text: 'phi' });
+        await page.keyboard.type(' 60');
+    });
+    typed.push('=', 'p', 'h', 'i', 'Space', '6', '0', 'Enter');
+    const got3 = await shownPicture(page);
+    // More keys than explore mode's type-ahead holds: natively one at a time.
+    const want3 = nativeExplore([...steps, ...typed].map((k, n) => `${n + 1}:${k}`).join(','));
+    const d3 = differ(got3, want3);
+    check(d3 === 0, `explore mode upright, values typed and composed on the phone's keyboard: the canvas equals the ` +
+          `native picture after "${typed.join(' ')}"` + (d3 > 0 ? ` (${d3} bytes differ)` : d3 < 0 ? ' (another size)' : ''));
+    await session.detach();
     // Every button against its key, Esc last.
     await sent(page);
     const unlike = [];
-    for (const [label, key] of Object.entries(keys).filter(([l]) => l !== 'Esc').concat([['Esc', 'Escape']])) {
+    for (const [label, key] of Object.entries(keys).filter(([l]) => l !== 'Esc' && l !== '=').concat([['Esc', 'Escape']])) {
         await tap(page, label);
         if (label === 'Esc') {
             await until(page, 'the bar\'s Esc ends explore mode', () => Module.canvas.ended);
@@ -562,6 +597,90 @@ async function focusLeaves(page) {
           `none prevented (${JSON.stringify(prevented)})`);
     check(await page.evaluate(() => Module.canvas.waits === 1 && Module.canvas.waiting && !Module.canvas.events.length),
           'the program is still at the title page');
+}
+
+// The page's address follows explore mode's state as the keys move it, by
+// replacing the address (the history does not grow): its explore= is what P
+// writes natively after the same keys, and opening it shows the same picture.
+// The keys end with a long swing to and fro, a new place at each picture as
+// a drag makes them: a browser stops a page that replaces its address too
+// often (chromium runs here without the switch that lifts that), and the
+// address must still come to the last place. Copy link copies the address,
+// or, where the browser will not, says what to copy.
+async function exploreAddress(browser, port, errors) {
+    const page = await watchedPage(browser);
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(`http://127.0.0.1:${port}/?explore`);
+    const settled = (what, before) => until(page, what, (before) => {
+        const s = window.Module && Module.canvas;
+        return s && s.presented > before && s.events.length === 0 && s.waiting && s.drawn === s.presented;
+    }, before);
+    if (!(await settled('explore mode opens for its address', 0)))
+        return void await page.close();
+    const length = await page.evaluate(() => history.length);
+    const pressed = [['2', '2'], ['ArrowLeft', 'Left'], ['PageDown', 'PgDn'], ['Tab', 'Tab'], [']', ']']];
+    for (const [key] of pressed) {
+        const before = await page.evaluate(() => Module.canvas.presented);
+        await page.keyboard.press(key);
+        await settled(`${key} shows its picture in explore mode`, before);
+    }
+    const swing = Array.from({ length: 241 }, (_, k) => k % 2 ? ['ArrowRight', 'Right'] : ['ArrowLeft', 'Left']);
+    const began = Date.now();
+    let swung = 0;
+    for (const [key] of swing) {
+        const before = await page.evaluate(() => Module.canvas.presented);
+        await page.keyboard.press(key);
+        const drawn = await page.waitForFunction((before) => {
+            const s = Module.canvas;
+            return s.presented > before && s.events.length === 0 && s.waiting && s.drawn === s.presented;
+        }, { polling: 'raf', timeout: 10000 }, before).then(() => true, () => false);
+        if (!drawn)
+            break;
+        swung++;
+    }
+    check(swung === swing.length, `a swing of ${swing.length} keys, each shown (${swung} in ${Date.now() - began} ms)`);
+    pressed.push(...swing);
+    const taken = spawnSync(args.vantrel, ['--headless', '--explore', '--keys',
+                                           [...pressed.map(([, name], k) => `${k + 1}:${name}`), `${pressed.length + 1}:P`].join(',')],
+                            { stdio: ['ignore', 'ignore', 'pipe'] });
+    const said = /--explore=(\S+)/.exec(String(taken.stderr));
+    check(said, `P writes the state natively (${String(taken.stderr).trim()})`);
+    const want = said ? said[1] : '';
+    await until(page, 'the address follows the state', (want) =>
+        new URL(location.href).searchParams.get('explore') === want, want);
+    const address = await page.evaluate(() => location.href);
+    check(new URL(address).searchParams.get('explore') === want,
+          `the address's explore= (${address}) is what P writes natively (${want})`);
+    check(await page.evaluate(() => history.length) === length, 'the address is replaced, the history does not grow');
+    const copied = async (what, refuse) => {
+        if (refuse)
+            await page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error('not allowed')); });
+        await page.evaluate(() => { document.getElementById('copied').textContent = ''; });
+        await page.click('#copy-link');
+        await until(page, `Copy link, ${what}, says what it did`, () => document.getElementById('copied').textContent !== '');
+        const got = await page.evaluate(() => ({ said: document.getElementById('copied').textContent, href: location.href }));
+        check((got.said === 'The link is copied.' && !refuse) || got.said === `The browser would not copy it: the link is ${address}`,
+              `Copy link, ${what}: "${got.said}"`);
+        return got.said === 'The link is copied.';
+    };
+    if (!firefox)
+        await browser.defaultBrowserContext().overridePermissions(`http://127.0.0.1:${port}`, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    if (await copied('allowed', false) && !firefox)
+        check(await page.evaluate(() => navigator.clipboard.readText()) === address, 'the clipboard holds the address');
+    await copied('refused by the browser', true);
+    const here = await shown(page);
+    const again = await watchedPage(browser);
+    again.on('pageerror', (e) => errors.push(String(e)));
+    await again.goto(address);
+    await page.close();
+    if (await until(again, 'the address opens where it was taken', () => {
+        const s = window.Module && Module.canvas;
+        return s && s.presented > 0 && s.waiting && s.drawn === s.presented;
+    })) {
+        const got = await shown(again);
+        check(got.rgba === here.rgba && got.width === here.width, `opening ${address} shows the same picture`);
+    }
+    await again.close();
 }
 
 // Explore mode's state, taken natively at twenty places reached by random
@@ -723,6 +842,7 @@ try {
         executablePath: args.executable,
         headless: true,
         args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],
+        ignoreDefaultArgs: ['--disable-ipc-flooding-protection'],  // a page's limits as a person's browser has them
         defaultViewport: { width: 1024, height: 768 },
     });
 } catch (e) {
@@ -922,6 +1042,7 @@ try {
     if (!firefox)
         await upright(browser, port, errors);
     await offline(browser, errors);
+    await exploreAddress(browser, port, errors);
     await exploreStates(browser, port, errors);
 
     const title = ['The Vantrel show', 'coded by Velkaris', 'e-mail : velkaris@example.org'];
@@ -930,7 +1051,7 @@ try {
     check(errors.length === 0, `no error on the console or in a request${errors.length ? ': ' + errors.join('; ') : ''}`);
     status = failures ? 1 : 0;
 } catch (e) {
-    console.log(`FAIL ${e.stack || e}`);
+    check(false, e.stack || e);
 } finally {
     await browser.close();
     server.kill();
