@@ -472,7 +472,7 @@ async function phone(browser, port, errors) {
     typed.push('=', 'p', 'h', 'i', 'Space', '6', '0', 'Enter');
     const got3 = await shownPicture(page);
     // More keys than explore mode's type-ahead holds: natively one at a time.
-    const want3 = nativeExplore([...steps, ...typed].map((k, n) => `${n + 1}:${k}`).join(','));
+    const want3 = nativeUpright([...steps, ...typed].map((k, n) => `${n + 1}:${k}`).join(','));
     const d3 = differ(got3, want3);
     check(d3 === 0, `explore mode upright, values typed and composed on the phone's keyboard: the canvas equals the ` +
           `native picture after "${typed.join(' ')}"` + (d3 > 0 ? ` (${d3} bytes differ)` : d3 < 0 ? ' (another size)' : ''));
