@@ -22,11 +22,11 @@
 #include <string>
 #include <thread>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "screen/target.h"
 #include "targets/window_keys.h"
+#include "targets/window_paint.h"
 #include "targets/window_x11.h"
 
 namespace {
@@ -100,78 +100,6 @@ SDL_Rect fitted(const SDL_Rect& room, const window_x11::Frame& frame)
             room.y + (room.h - (h + frame.top + frame.bottom)) / 2 + frame.top, w, h};
 }
 
-// One pixel of the window along an axis, from the picture: a mix of two of
-// its pixels, `second` weighing `weight` / 256.
-struct Tap {
-    int first = 0, second = 0, weight = 0;
-};
-
-// Where each of `out` pixels along an axis takes its colour from the
-// picture's `in`. Smooth: from the picture `k` times over, every pixel a
-// block, sampled linearly at the window pixel's centre, as a display's
-// linear filter samples; otherwise the picture's pixel under that centre.
-std::vector<Tap> taps(int in, int out, int k, bool smooth)
-{
-    std::vector<Tap> t(std::size_t(std::max(out, 0)));
-    const int64_t m = int64_t(in) * k, d = 2 * int64_t(out);
-    for (int x = 0; x < out; ++x) {
-        Tap& tap = t[std::size_t(x)];
-        if (!smooth) {
-            tap.first = tap.second = int((2 * int64_t(x) + 1) * in / d);
-            continue;
-        }
-        // The centre, in the multiple's pixels, less half of one: whole + rest / d.
-        const int64_t n = (2 * int64_t(x) + 1) * m - out;
-        const int64_t whole = n >= 0 ? n / d : -((-n + d - 1) / d);
-        const int64_t rest = n - whole * d;
-        tap.first = int(std::clamp<int64_t>(whole, 0, m - 1) / k);
-        tap.second = int(std::clamp<int64_t>(whole + 1, 0, m - 1) / k);
-        tap.weight = tap.first == tap.second ? 0 : int((rest * 256 + d / 2) / d);
-    }
-    return t;
-}
-
-// The window pixels [first, last) along an axis that show any of the
-// picture's pixels [from, to); the taps go one way, as the picture does.
-std::pair<int, int> reach(const std::vector<Tap>& taps, int from, int to)
-{
-    int first = 0, last = int(taps.size());
-    while (first < last && taps[std::size_t(first)].second < from)
-        ++first;
-    while (last > first && taps[std::size_t(last) - 1].first >= to)
-        --last;
-    return {first, last};
-}
-
-// The smallest rectangle of `now` that differs from `before` (both `w` ×
-// `h`); false when nothing does.
-bool changed_part(const uint8_t* before, const uint8_t* now, int w, int h, SDL_Rect& part)
-{
-    const std::size_t row = std::size_t(w);
-    auto differs = [&](int y) { return std::memcmp(before + y * row, now + y * row, row) != 0; };
-    int top = 0, bottom = h;
-    while (top < h && !differs(top))
-        ++top;
-    if (top == h)
-        return false;
-    while (!differs(bottom - 1))
-        --bottom;
-    int left = w, right = 0;
-    for (int y = top; y < bottom; ++y) {
-        const uint8_t *b = before + y * row, *n = now + y * row;
-        int x = 0;
-        while (x < left && b[x] == n[x])
-            ++x;
-        left = std::min(left, x);
-        int e = w;
-        while (e > right && b[e - 1] == n[e - 1])
-            --e;
-        right = std::max(right, e);
-    }
-    part = {left, top, right - left, bottom - top};
-    return true;
-}
-
 class Window final : public Target {
 public:
     // `where`: the display asked for, to name it when it cannot be reached.
@@ -229,10 +157,10 @@ public:
         const std::size_t size = std::size_t(picture.width) * std::size_t(picture.height);
         // Only what changed is drawn again: the text cursor's blink is a
         // few pixels, and a picture the window shows already none.
-        SDL_Rect part{0, 0, picture.width, picture.height};
+        window_paint::Rect part;
         const bool same_frame = picture.width == width_ && picture.height == height_ && rgb == rgb_ &&
                                 pixels_.size() == size;
-        if (same_frame && !changed_part(pixels_.data(), picture.pixels, width_, height_, part))
+        if (same_frame && !window_paint::changed_part(pixels_.data(), picture.pixels, width_, height_, part))
             return;
         width_ = picture.width;
         height_ = picture.height;
@@ -466,14 +394,14 @@ private:
             drawn_ = {drawn_.x + (drawn_.w - mw) / 2, drawn_.y + (drawn_.h - mh) / 2, mw, mh};
         }
         const bool smooth = scale_ == DisplaySettings::Scale::sharp;
-        columns_ = taps(width_, drawn_.w, kx, smooth);
-        rows_ = taps(height_, drawn_.h, ky, smooth);
+        columns_ = window_paint::taps(width_, drawn_.w, kx, smooth);
+        rows_ = window_paint::taps(height_, drawn_.h, ky, smooth);
     }
 
     // The picture as it stands into the window, black around it, and to the
     // display: all of it, or the window pixels that show the picture's
     // `part`, when only that changed since it was last shown.
-    void show(const SDL_Rect* part = nullptr)
+    void show(const window_paint::Rect* part = nullptr)
     {
         SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
         if (!surface)
@@ -499,8 +427,8 @@ private:
         // whole multiple may be larger), and the window's pixels to send.
         int x0 = 0, x1 = drawn_.w, y0 = 0, y1 = drawn_.h;
         if (part) {
-            std::tie(x0, x1) = reach(columns_, part->x, part->x + part->w);
-            std::tie(y0, y1) = reach(rows_, part->y, part->y + part->h);
+            std::tie(x0, x1) = window_paint::reach(columns_, part->x, part->x + part->w);
+            std::tie(y0, y1) = window_paint::reach(rows_, part->y, part->y + part->h);
         }
         x0 = std::max(x0, -drawn_.x);
         x1 = std::min(x1, surface->w - drawn_.x);
@@ -516,62 +444,17 @@ private:
             return;
         if (!part)
             SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
-        if (width_ > 0 && x0 < x1 && y0 < y1)
-            paint(*canvas, x0, x1, y0, y1);
+        if (width_ > 0) {
+            const SDL_PixelFormat& cf = *canvas->format;
+            const window_paint::Place place{static_cast<uint8_t*>(canvas->pixels), canvas->pitch, drawn_.x, drawn_.y,
+                                            {cf.Rshift, cf.Gshift, cf.Bshift, cf.Amask}};
+            window_paint::paint(pixels_.data(), width_, rgb_, columns_, rows_, x0, x1, y0, y1, place, across_);
+        }
         if (SDL_MUSTLOCK(canvas))
             SDL_UnlockSurface(canvas);
         if (canvas != surface)
             SDL_BlitSurface(canvas, &sent, surface, &sent);
         SDL_UpdateWindowSurfaceRects(window_.get(), &sent, 1);
-    }
-
-    // The pixels [x0, x1) × [y0, y1) of the picture's place in the window,
-    // from the picture, into `canvas`.
-    void paint(SDL_Surface& canvas, int x0, int x1, int y0, int y1)
-    {
-        std::array<std::array<uint16_t, 3>, 16> colour{};
-        for (std::size_t i = 0; i < colour.size(); ++i)
-            colour[i] = {uint16_t(rgb_[i] >> 16 & 255), uint16_t(rgb_[i] >> 8 & 255), uint16_t(rgb_[i] & 255)};
-        // A row of the picture across the window, each colour 256 times over,
-        // kept for the next window row, which mostly shows the same two.
-        const std::size_t n = std::size_t(x1 - x0);
-        across_.resize(2 * 3 * n);
-        uint16_t* held[2] = {across_.data(), across_.data() + 3 * n};
-        int held_row[2] = {-1, -1};
-        auto fetch = [&](int row, int spare) {
-            for (int k = 0; k < 2; ++k)
-                if (held_row[k] == row)
-                    return k;
-            const uint8_t* in = pixels_.data() + std::size_t(row) * std::size_t(width_);
-            uint16_t* out = held[spare];
-            for (std::size_t i = 0; i < n; ++i) {
-                const Tap& t = columns_[std::size_t(x0) + i];
-                const auto& a = colour[in[t.first] & 15];
-                const auto& b = colour[in[t.second] & 15];
-                const int w = t.weight;
-                for (int c = 0; c < 3; ++c)
-                    out[3 * i + std::size_t(c)] = uint16_t(a[std::size_t(c)] * (256 - w) + b[std::size_t(c)] * w);
-            }
-            held_row[spare] = row;
-            return spare;
-        };
-        const SDL_PixelFormat& f = *canvas.format;
-        for (int y = y0; y < y1; ++y) {
-            const Tap& t = rows_[std::size_t(y)];
-            const int a = fetch(t.first, held_row[1] == t.second ? 0 : 1);
-            const uint16_t* top = held[a];
-            const uint16_t* bottom = held[fetch(t.second, 1 - a)];
-            const uint32_t w = uint32_t(t.weight), u = 256 - w;
-            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(canvas.pixels) +
-                                                    std::ptrdiff_t(drawn_.y + y) * canvas.pitch) +
-                        drawn_.x + x0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const uint32_t r = (top[3 * i] * u + bottom[3 * i] * w + 32768) >> 16;
-                const uint32_t g = (top[3 * i + 1] * u + bottom[3 * i + 1] * w + 32768) >> 16;
-                const uint32_t b = (top[3 * i + 2] * u + bottom[3 * i + 2] * w + 32768) >> 16;
-                out[i] = f.Amask | r << f.Rshift | g << f.Gshift | b << f.Bshift;
-            }
-        }
     }
 
     Video video_;
@@ -585,8 +468,8 @@ private:
     // How it is drawn into the window's pixels, and where.
     Layout laid_out_;
     SDL_Rect drawn_{};
-    std::vector<Tap> columns_, rows_;
-    std::vector<uint16_t> across_;
+    std::vector<window_paint::Tap> columns_, rows_;
+    std::vector<uint32_t> across_;
     // The window's pixels as they are drawn, where the display's own are
     // not four bytes of a byte each.
     std::unique_ptr<SDL_Surface, FreeSurface> staging_;
