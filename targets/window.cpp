@@ -5,6 +5,7 @@
 // fifty libraries it brings are loaded only when a window is wanted.
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -44,10 +45,24 @@ struct FreeSurface {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 
+// SDL ends its own wait for events by sending its window an event on a
+// second connection to the X server. One sent just before the window is
+// closed may reach the server after the window is gone (the server takes
+// its clients in turns), and Xlib's handler would end the run with status 1
+// for it as SDL closes that connection. Any other error is Xlib's to report.
+XErrorHandler xlib_handler = nullptr;
+
+extern "C" int forgive_late_wake_up(Display* d, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent)
+        return 0;
+    return xlib_handler ? xlib_handler(d, e) : 0;
+}
+
 // SDL's video for as long as this lives.
 class Video {
 public:
-    Video() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+    Video() : ok_(init()) {}
     ~Video()
     {
         if (ok_)
@@ -58,6 +73,15 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    static bool init()
+    {
+        // Before SDL's own handler, which hands errors on to the one it found.
+        static const XErrorHandler before = XSetErrorHandler(forgive_late_wake_up);
+        if (before != forgive_late_wake_up)
+            xlib_handler = before;
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+
     bool ok_;
 };
 
