@@ -1,7 +1,7 @@
 // The least a program can do to animate a 640 × 350 picture in a window:
 // upload one streaming texture and present it, 70 times a second, in the
 // window size the demonstration opens with. What the demonstration costs
-// while it animates is measured against this (bench/window_cpu.sh).
+// while it animates is measured against this (bench/window_bench.sh).
 //
 // usage: bare_sdl [SECONDS]   (default 5); prints the CPU time it used.
 #include <SDL.h>

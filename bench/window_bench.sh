@@ -4,6 +4,8 @@
 #   - its CPU time while a scene animates, against bench/bare_sdl, a bare SDL2
 #     program presenting a 640x350 texture 70 times a second in the same window,
 #   - its CPU time while it waits for a key,
+#   - the X server's CPU time beside each (what the window hands it to copy is
+#     drawn there, on the processor too),
 #   - how soon a key ends a scene.
 # usage: bench/window_bench.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -19,13 +21,19 @@ hz=$(getconf CLK_TCK)
 
 now() { date +%s.%N; }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# CPU share of a core that process $1 used from second $2 to second $3 of its life.
+xserver=$(pgrep -f "^Xvfb $DISPLAY( |\$)" | head -1 || true)
+# CPU share of a core that process $1 used from second $2 to second $3 of its
+# life; when a fourth argument names a file, the X server's share meanwhile
+# goes into it.
 cpu_share() {
-  local pid=$1 from=$2 to=$3 a b
-  sleep "$from"; a=$(ticks "$pid")
-  sleep "$(echo "$to - $from" | bc -l)"; b=$(ticks "$pid")
+  local pid=$1 from=$2 to=$3 a b xa=0 xb=0
+  sleep "$from"; a=$(ticks "$pid"); [[ -n $xserver ]] && xa=$(ticks "$xserver")
+  sleep "$(echo "$to - $from" | bc -l)"; b=$(ticks "$pid"); [[ -n $xserver ]] && xb=$(ticks "$xserver")
+  [[ -n ${4:-} ]] && echo "scale=3; ($xb - $xa) / $hz / ($to - $from)" | bc -l >"$4"
   echo "scale=3; ($b - $a) / $hz / ($to - $from)" | bc -l
 }
+xshare=$(mktemp)
+trap 'rm -f "$xshare"' EXIT
 wall() {  # seconds a scripted run in the window takes
   local t0 t1
   t0=$(now); "$vantrel" --window --keys "$1" </dev/null >/dev/null; t1=$(now)
@@ -58,26 +66,29 @@ for scale in sharp nearest; do
   for round in $(seq "$rounds"); do
     # Past the title page by a scripted key; the script used up, no wait holds the scenes.
     "$vantrel" --window --scale "$scale" --keys 0:a </dev/null >/dev/null & pid=$!
-    v=$(cpu_share $pid 1 7); kill $pid; wait $pid 2>/dev/null || true
+    v=$(cpu_share $pid 1 7 "$xshare"); vx=$(<"$xshare"); kill $pid; wait $pid 2>/dev/null || true
     "$bare" 8 >/dev/null & pid=$!
-    b=$(cpu_share $pid 1 7); wait $pid
+    b=$(cpu_share $pid 1 7 "$xshare"); bx=$(<"$xshare"); wait $pid
     ratios+=("$(echo "$v / $b" | bc -l)")
-    printf "  %s round %d: vantrel %.3f, bare SDL %.3f of a core\n" "$scale" "$round" "$v" "$b"
+    printf "  %s round %d: vantrel %.3f (X server %.3f), bare SDL %.3f (X server %.3f) of a core\n" \
+      "$scale" "$round" "$v" "$vx" "$b" "$bx"
   done
   printf "  --scale %s / bare: %s\n" "$scale" "$(printf '%s\n' "${ratios[@]}" | stats)"
 done
 "$bare" 3 | sed 's/^/  bare_sdl: /'
 
 echo "== CPU while waiting for a key at the title page, 10 s, share of one core"
-shares=()
+shares=() xshares=()
 for round in $(seq "$rounds"); do
   # A terminal of its own, so that the wait is for the window's keyboard.
   sleep 30 | script -qfec "exec $vantrel --window" /dev/null >/dev/null & sleep 1
   pid=$(pgrep -n -f "^$vantrel --window$")
-  shares+=("$(cpu_share "$pid" 0 10)")
+  shares+=("$(cpu_share "$pid" 0 10 "$xshare")")
+  xshares+=("$(<"$xshare")")
   kill "$pid"; wait 2>/dev/null || true
 done
-printf "  %s\n" "$(printf '%s\n' "${shares[@]}" | stats)"
+printf "  vantrel:  %s\n" "$(printf '%s\n' "${shares[@]}" | stats)"
+printf "  X server: %s\n" "$(printf '%s\n' "${xshares[@]}" | stats)"
 
 echo "== from a key to a new picture: show_0 waits at its end, a key starts show_1"
 echo "   (xdotool itself takes about 15 ms, and each look at the window (xwd) about 25 ms)"

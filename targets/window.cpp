@@ -5,6 +5,7 @@
 // fifty libraries it brings are loaded only when a window is wanted.
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -21,10 +22,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "screen/target.h"
 #include "targets/window_keys.h"
+#include "targets/window_paint.h"
 #include "targets/window_x11.h"
 
 namespace {
@@ -38,18 +41,28 @@ constexpr keys::Key space_bar{' ', 57};
 struct DestroyWindow {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
-struct DestroyRenderer {
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+struct FreeSurface {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
-struct DestroyTexture {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-using Texture = std::unique_ptr<SDL_Texture, DestroyTexture>;
+
+// SDL ends its own wait for events by sending its window an event on a
+// second connection to the X server. One sent just before the window is
+// closed may reach the server after the window is gone (the server takes
+// its clients in turns), and Xlib's handler would end the run with status 1
+// for it as SDL closes that connection. Any other error is Xlib's to report.
+XErrorHandler xlib_handler = nullptr;
+
+extern "C" int forgive_late_wake_up(Display* d, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent)
+        return 0;
+    return xlib_handler ? xlib_handler(d, e) : 0;
+}
 
 // SDL's video for as long as this lives.
 class Video {
 public:
-    Video() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+    Video() : ok_(init()) {}
     ~Video()
     {
         if (ok_)
@@ -60,6 +73,15 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    static bool init()
+    {
+        // Before SDL's own handler, which hands errors on to the one it found.
+        static const XErrorHandler before = XSetErrorHandler(forgive_late_wake_up);
+        if (before != forgive_late_wake_up)
+            xlib_handler = before;
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+
     bool ok_;
 };
 
@@ -115,17 +137,20 @@ public:
         // window manager puts around it.
         window_.reset(SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
-        // The refresh schedule is kept above: presents must not wait for
-        // the display's own vertical sync, whatever its rate.
-        if (window_)
-            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-        if (renderer_)
-            texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             raster::width, raster::height));
-        if (!texture_) {
+        // The window's pixels are made here, and on X only the part that
+        // changed goes to the server, through shared memory. SDL would
+        // otherwise hand them to the display's GL as a texture, which draws
+        // the whole window at every change: a blink of the text cursor
+        // cost as much as a scene's picture, and under a GL on the
+        // processor (Xvfb, a remote desktop) more than making it here.
+        // SDL_FRAMEBUFFER_ACCELERATION, when set, still decides.
+        if (window_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!window_ || !SDL_GetWindowSurface(window_.get())) {
             why = std::string("cannot open a window (") + SDL_GetError() + ")";
             return;
         }
+        opened_ = true;
         static const bool registered = std::atexit(end_without_the_window) == 0;
         (void)registered;
         window_open = true;
@@ -143,7 +168,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    bool opened() const { return texture_ != nullptr; }
+    bool opened() const { return opened_; }
 
     void present(const Picture& picture) override
     {
@@ -154,17 +179,18 @@ public:
             rgb[i] = 0xff000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
         }
         const std::size_t size = std::size_t(picture.width) * std::size_t(picture.height);
-        // What the window shows already is not drawn again: every present
-        // costs the display a whole window.
-        if (picture.width == width_ && picture.height == height_ && rgb == rgb_ && pixels_.size() == size &&
-            std::equal(pixels_.begin(), pixels_.end(), picture.pixels))
+        // Only what changed is drawn again: the text cursor's blink is a
+        // few pixels, and a picture the window shows already none.
+        window_paint::Rect part;
+        const bool same_frame = picture.width == width_ && picture.height == height_ && rgb == rgb_ &&
+                                pixels_.size() == size;
+        if (same_frame && !window_paint::changed_part(pixels_.data(), picture.pixels, width_, height_, part))
             return;
         width_ = picture.width;
         height_ = picture.height;
         pixels_.assign(picture.pixels, picture.pixels + size);
         rgb_ = rgb;
-        drawn_ = false;
-        show();
+        show(same_frame ? &part : nullptr);
     }
 
     void poll(std::vector<Event>& events) override
@@ -182,11 +208,6 @@ public:
                 else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     reshow = true;
-                break;
-            case SDL_RENDER_DEVICE_RESET:  // the textures are gone with it
-                texture_width_ = 0;
-                drawn_ = false;
-                reshow = true;
                 break;
             case SDL_MOUSEMOTION:
                 point(events, e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) ? 1 : 0);
@@ -243,10 +264,10 @@ private:
     // picture (outside it when the point is on the bars).
     SDL_Point to_picture(int x, int y) const
     {
-        int ww = 1, wh = 1, ow = 1, oh = 1;
+        int ww = 1, wh = 1;
         SDL_GetWindowSize(window_.get(), &ww, &wh);
-        SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
-        const SDL_Rect a = area();
+        const int ow = laid_out_.surface_width, oh = laid_out_.surface_height;
+        const SDL_Rect a = drawn_;
         if (a.w <= 0 || a.h <= 0 || ww <= 0 || wh <= 0)
             return {x, y};
         auto scale = [](int64_t v, int to, int from) {
@@ -368,93 +389,114 @@ private:
         covering_ = cover;
     }
 
-    // Where the picture is drawn, from the renderer's own size, which is
-    // the window's in pixels whatever became of it.
-    SDL_Rect area() const
-    {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-        return shaped(w, h, aspect_width_, aspect_height_);
-    }
+    // What the window's drawing depends on besides the picture's pixels.
+    struct Layout {
+        SDL_Surface* surface = nullptr;
+        int surface_width = 0, surface_height = 0;
+        int width = 0, height = 0;
+        int aspect_width = 0, aspect_height = 0;
+        bool operator==(const Layout&) const = default;
+    };
 
-    // The picture as it stands, in its 4:3 area, black around it.
+    // Where the picture goes in the window's pixels, and which of its pixels
+    // each window pixel shows.
     //
     // Sharp: a whole multiple of the picture with every pixel the same size
-    // (the largest that fits, on each axis), then a smooth scale to the exact
+    // (the largest that fits, on each axis), then a linear scale to the exact
     // area. Each row of the page keeps one weight at any size, and in a
-    // window smaller than the page no column is dropped. The multiple is
-    // made here, as the picture goes into its texture: drawing it on the
-    // display's side first would cost a second pass over the whole window.
-    void show()
+    // window smaller than the page no column is dropped. Integer: the
+    // multiple alone, between bars.
+    void lay_out(const Layout& layout)
     {
-        SDL_Renderer* r = renderer_.get();
-        const SDL_Rect a = area();
-        if (width_ > 0) {
-            const int kx = std::max(a.w / width_, 1), ky = std::max(a.h / height_, 1);
-            const bool sharp = scale_ == DisplaySettings::Scale::sharp;
-            if (!drawn_ || (sharp && (kx != kx_ || ky != ky_)))
-                draw(sharp ? kx : 1, sharp ? ky : 1);
-        }
-        SDL_Rect to = a;
-        if (scale_ == DisplaySettings::Scale::integer && width_ > 0) {
-            const int mw = std::max(a.w / width_, 1) * width_, mh = std::max(a.h / height_, 1) * height_;
-            to = {a.x + (a.w - mw) / 2, a.y + (a.h - mh) / 2, mw, mh};
-        }
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        if (width_ > 0)
-            SDL_RenderCopy(r, texture_.get(), nullptr, &to);
-        SDL_RenderPresent(r);
-    }
-
-    // The picture into the texture, each pixel `kx` × `ky` of it.
-    void draw(int kx, int ky)
-    {
-        const int w = width_ * kx, h = height_ * ky;
-        if (w != texture_width_ || h != texture_height_) {
-            Texture t(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
-            if (!t)
-                return;
-            texture_ = std::move(t);
-            texture_width_ = w;
-            texture_height_ = h;
+        laid_out_ = layout;
+        drawn_ = shaped(layout.surface_width, layout.surface_height, aspect_width_, aspect_height_);
+        if (width_ <= 0 || height_ <= 0)
+            return;
+        const int kx = std::max(drawn_.w / width_, 1), ky = std::max(drawn_.h / height_, 1);
+        if (scale_ == DisplaySettings::Scale::integer) {
+            const int mw = kx * width_, mh = ky * height_;
+            drawn_ = {drawn_.x + (drawn_.w - mw) / 2, drawn_.y + (drawn_.h - mh) / 2, mw, mh};
         }
         const bool smooth = scale_ == DisplaySettings::Scale::sharp;
-        SDL_SetTextureScaleMode(texture_.get(), smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        void* out = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_.get(), nullptr, &out, &pitch) != 0)
+        columns_ = window_paint::taps(width_, drawn_.w, kx, smooth);
+        rows_ = window_paint::taps(height_, drawn_.h, ky, smooth);
+    }
+
+    // The picture as it stands into the window, black around it, and to the
+    // display: all of it, or the window pixels that show the picture's
+    // `part`, when only that changed since it was last shown.
+    void show(const window_paint::Rect* part = nullptr)
+    {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+        if (!surface)
             return;
-        const uint8_t* in = pixels_.data();
-        for (int y = 0; y < height_; ++y, in += width_) {
-            auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + std::ptrdiff_t(y * ky) * pitch);
-            uint32_t* row = first;
-            for (int x = 0; x < width_; ++x)
-                for (int k = 0; k < kx; ++k)
-                    *row++ = rgb_[in[x] & 15];
-            for (int k = 1; k < ky; ++k)
-                std::memcpy(reinterpret_cast<uint8_t*>(first) + std::ptrdiff_t(k) * pitch, first,
-                            std::size_t(w) * sizeof(uint32_t));
+        const Layout layout{surface, surface->w, surface->h, width_, height_, aspect_width_, aspect_height_};
+        if (!(layout == laid_out_)) {
+            lay_out(layout);
+            part = nullptr;
         }
-        SDL_UnlockTexture(texture_.get());
-        kx_ = kx;
-        ky_ = ky;
-        drawn_ = true;
+        // Pixels of four bytes with a byte for each colour are written as
+        // they stand; others are written so, then converted.
+        const SDL_PixelFormat& f = *surface->format;
+        const bool direct = f.BytesPerPixel == 4 && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0;
+        SDL_Surface* canvas = surface;
+        if (!direct) {
+            if (!staging_ || staging_->w != surface->w || staging_->h != surface->h)
+                staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888));
+            if (!staging_)
+                return;
+            canvas = staging_.get();
+        }
+        // The pixels of the picture's place to draw, within the window (a
+        // whole multiple may be larger), and the window's pixels to send.
+        int x0 = 0, x1 = drawn_.w, y0 = 0, y1 = drawn_.h;
+        if (part) {
+            std::tie(x0, x1) = window_paint::reach(columns_, part->x, part->x + part->w);
+            std::tie(y0, y1) = window_paint::reach(rows_, part->y, part->y + part->h);
+        }
+        x0 = std::max(x0, -drawn_.x);
+        x1 = std::min(x1, surface->w - drawn_.x);
+        y0 = std::max(y0, -drawn_.y);
+        y1 = std::min(y1, surface->h - drawn_.y);
+        SDL_Rect sent{0, 0, surface->w, surface->h};
+        if (part) {
+            if (x0 >= x1 || y0 >= y1)
+                return;
+            sent = {drawn_.x + x0, drawn_.y + y0, x1 - x0, y1 - y0};
+        }
+        if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0)
+            return;
+        if (!part)
+            SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
+        if (width_ > 0) {
+            const SDL_PixelFormat& cf = *canvas->format;
+            const window_paint::Place place{static_cast<uint8_t*>(canvas->pixels), canvas->pitch, drawn_.x, drawn_.y,
+                                            {cf.Rshift, cf.Gshift, cf.Bshift, cf.Amask}};
+            window_paint::paint(pixels_.data(), width_, rgb_, columns_, rows_, x0, x1, y0, y1, place, across_);
+        }
+        if (SDL_MUSTLOCK(canvas))
+            SDL_UnlockSurface(canvas);
+        if (canvas != surface)
+            SDL_BlitSurface(canvas, &sent, surface, &sent);
+        SDL_UpdateWindowSurfaceRects(window_.get(), &sent, 1);
     }
 
     Video video_;
     DisplaySettings::Scale scale_;
     std::unique_ptr<SDL_Window, DestroyWindow> window_;
-    std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;
+    bool opened_ = false;
     // The picture last presented, kept to be drawn again at another size.
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     std::array<uint32_t, 16> rgb_{};
-    bool drawn_ = false;
-    // Its texture: the picture, or its whole multiple.
-    Texture texture_;
-    int texture_width_ = raster::width, texture_height_ = raster::height;
-    int kx_ = 1, ky_ = 1;
+    // How it is drawn into the window's pixels, and where.
+    Layout laid_out_;
+    SDL_Rect drawn_{};
+    std::vector<window_paint::Tap> columns_, rows_;
+    std::vector<uint32_t> across_;
+    // The window's pixels as they are drawn, where the display's own are
+    // not four bytes of a byte each.
+    std::unique_ptr<SDL_Surface, FreeSurface> staging_;
     bool managed_ = true;    // a window manager looks after the window
     bool covering_ = false;  // fullscreen without one
     SDL_Rect windowed_{};    // where it was before it covered the display

@@ -746,7 +746,7 @@ TEST(Explore, NoTextRunsUnderTheInsets)
                                               "=rho abcdefghijklmnopqrstuvwxyz\r", "=d 0.5\r",
                                               "=rho 1111111111111111111111111111111111111111111",
                                               "=rho 11111111111111111111111111111111111", "=phi 1.2345678e-30\r"};
-    for (const std::string& object : {"1", "2", "3", "4"}) {
+    for (const std::string object : {"1", "2", "3", "4"}) {
         for (const std::string& keys : refused)
             scripts.push_back(typed(object + keys));
         for (const char* more : {"Enter", "Left", "Space"})
@@ -953,7 +953,7 @@ std::vector<std::string> after_pointer(const std::vector<Event>& events)
     install(std::make_unique<Machine>(std::move(setup)));
     explore::main();
     // The text screen is shown only when the run ends: the last picture is explore mode's.
-    Ran r{{}, t->last, t->last_width};
+    Ran r{{}, t->last, t->last_width, {}};
     install(nullptr);
     std::fclose(out);
     return panel_lines(r);

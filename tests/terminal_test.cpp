@@ -251,8 +251,9 @@ TEST(TerminalFit, ThePanelAsTextAndThePageWhereTheyFit)
     for (const auto& c : cells) {
         int x = 0, y = 0;
         EXPECT_EQ(terminal::pixel_under(wide, panel, c.column, c.line, x, y), c.on) << c.column << "," << c.line;
-        if (c.on)
+        if (c.on) {
             EXPECT_EQ(std::pair(x, y), std::pair(c.x, c.y)) << c.column << "," << c.line;
+        }
     }
 }
 
