@@ -1294,7 +1294,7 @@ TEST(Upright, ThePanelBelowThePageIn40ColumnsWithThePageAndItsCallsAsBeside)
         };
         for (const char* name : {"rho", "theta", "phi", "d", "c1", "c2"}) {
             EXPECT_NE(numbers(lines, name), "none") << name;
-            EXPECT_EQ(numbers(lines, name), numbers(panel_lines({{}, wide.last, wide.width}), name)) << name;
+            EXPECT_EQ(numbers(lines, name), numbers(panel_lines({{}, wide.last, wide.width, {}}), name)) << name;
         }
         for (const char* line : row.says) {
             bool found = false;
