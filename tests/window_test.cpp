@@ -301,8 +301,10 @@ public:
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
             const std::string screen = size + "x24";
+            // Never reset (see x_server.h): the wait for the window manager
+            // below is a client that comes and goes while openbox connects.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -317,17 +319,32 @@ public:
         if (c == '\n' && !number.empty())
             display_ = ":" + number;
         if (window_manager && !display_.empty()) {
+            wm_log_ = temp_dir() + "/openbox.log";
             wm_ = fork();
             if (wm_ == 0) {
-                int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
+                const int out = open(wm_log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(out, 1);
+                dup2(out, 2);
                 setenv("DISPLAY", display_.c_str(), 1);
                 execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
                 _exit(127);
             }
-            if (!eventually([&] { return managed(display_); }, milliseconds(30000)))
+            // Until it has taken charge, or has ended and said why.
+            bool ended = false;
+            int status = 0;
+            auto in_charge = [&] {
+                ended = waitpid(wm_, &status, WNOHANG) == wm_;
+                return ended || managed(display_);
+            };
+            if (!eventually(in_charge, milliseconds(30000)) || ended) {
+                ADD_FAILURE() << "openbox on " << display_ << " never took charge ("
+                              << (ended ? "it ended, status " + std::to_string(status) : std::string("still running"))
+                              << "); it wrote:\n"
+                              << read_file(wm_log_);
+                if (ended)
+                    wm_ = -1;
                 display_.clear();
+            }
         }
     }
     ~Server() { end(); }
@@ -347,6 +364,7 @@ public:
 private:
     pid_t pid_ = -1;
     pid_t wm_ = -1;
+    std::string wm_log_;
     std::string display_;
 };
 
