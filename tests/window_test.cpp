@@ -855,9 +855,12 @@ TEST_F(Window, TheFarewellStaysUntilAKeyAClickTheCloseButtonOrThreeSeconds)
     const struct {
         const char* what;
         void (*act)(Live&);
-        milliseconds at_least, at_most;  // from the farewell to the end
+        // From the farewell to the end: at least, counted from the key that
+        // brings it (no later than the farewell); at most, from the farewell
+        // seen (no sooner), however long a picture of the window takes.
+        milliseconds at_least, at_most;
     } table[] = {
-        {"nothing", [](Live&) {}, milliseconds(2500), milliseconds(4500)},
+        {"nothing", [](Live&) {}, milliseconds(3000), milliseconds(4500)},
         {"a key", [](Live& v) { v.type("x"); }, milliseconds(0), milliseconds(1000)},
         {"a click", [](Live& v) { v.click(); }, milliseconds(0), milliseconds(1000)},
         {"the close button", [](Live& v) { v.close_window(); }, milliseconds(0), milliseconds(1000)},
@@ -870,14 +873,16 @@ TEST_F(Window, TheFarewellStaysUntilAKeyAClickTheCloseButtonOrThreeSeconds)
         // Through the scenes at once; the lattice waits, Escape ends it.
         v.type("a x x x");
         ASSERT_TRUE(v.shows(headless_frame(show_3_last_frame), milliseconds(10000)));
+        const auto asked = clock_type::now();
         v.type("Escape");
         ASSERT_TRUE(v.shows(farewell, milliseconds(3000))) << "Thanks is not seen";
         const auto seen = clock_type::now();
         EXPECT_TRUE(v.wrote("Thanks\n")) << v.out();
         row.act(v);
         EXPECT_EQ(v.ended(milliseconds(6000)), 0);
-        const auto lasted = std::chrono::duration_cast<milliseconds>(clock_type::now() - seen);
-        EXPECT_GE(lasted, row.at_least);
+        const auto end = clock_type::now();
+        const auto lasted = std::chrono::duration_cast<milliseconds>(end - seen);
+        EXPECT_GE(std::chrono::duration_cast<milliseconds>(end - asked), row.at_least);
         EXPECT_LE(lasted, row.at_most);
         std::printf("%s: the farewell stayed %lld ms\n", row.what, static_cast<long long>(lasted.count()));
         EXPECT_EQ(v.err(), "");
