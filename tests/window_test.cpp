@@ -301,10 +301,11 @@ public:
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
             const std::string screen = size + "x24";
-            // Never reset (see x_server.h): the wait for the window manager
-            // below is a client that comes and goes while openbox connects.
+            // Never reset, never repeating a key (see x_server.h): the wait
+            // for the window manager below is a client that comes and goes
+            // while openbox connects.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+                   "-noreset", "-r", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
