@@ -21,7 +21,7 @@ Held held[4];
 
 }  // namespace
 
-RawMode::RawMode(int fd) : fd_(fd)
+RawMode::RawMode(int fd, bool suspend_byte) : fd_(fd), suspend_byte_(suspend_byte)
 {
     saved_ok_ = tcgetattr(fd_, &saved_) == 0;
     if (saved_ok_)
@@ -52,6 +52,8 @@ void RawMode::apply() const
     t.c_lflag &= ~tcflag_t(ICANON | ECHO);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    if (suspend_byte_)
+        t.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(fd_, TCSADRAIN, &t);
 }
 

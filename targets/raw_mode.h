@@ -8,7 +8,8 @@
 
 class RawMode {
 public:
-    explicit RawMode(int fd);
+    // With `suspend_byte`, Ctrl+Z is one more byte to read, and stops nothing.
+    explicit RawMode(int fd, bool suspend_byte = false);
     ~RawMode();
     RawMode(const RawMode&) = delete;
     RawMode& operator=(const RawMode&) = delete;
@@ -24,6 +25,7 @@ public:
 
 private:
     int fd_;
+    bool suspend_byte_;
     bool saved_ok_ = false;
     termios saved_{};
     int slot_ = -1;  // in the table restore_terminals_at_once() reads

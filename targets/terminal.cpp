@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,10 +70,11 @@ public:
     bool open(const char* term, std::string& why)
     {
         HoldStop hold;
+        follow_suspend_byte();
         if (!session_.open(tty_.get(), term, why))
             return false;
         opened_ = true;
-        keys_mode_.emplace(fd_);
+        keys_mode_.emplace(fd_, true);
         choose(asked_);
         suspend_.emplace(*this);
         return true;
@@ -182,9 +184,28 @@ private:
 
     void come_back() override
     {
+        follow_suspend_byte();
         session_.keep_shell_modes();  // what the user set meanwhile is what to go back to
         keys_mode_->resume();
         take_again();
+    }
+
+    // Ctrl+Z, read as a byte: the terminal given back while the whole job
+    // still runs, then the job stopped, and the terminal taken again at `fg`.
+    void suspend()
+    {
+        give_back();
+        terminal::stop_job();
+        come_back();
+        input_.suspend_asked();  // one typed while leaving asked for this same stop
+    }
+
+    // The byte that suspends, as the shell's modes (the terminal's now) have it.
+    void follow_suspend_byte()
+    {
+        termios modes{};
+        if (tcgetattr(fd_, &modes) == 0)
+            input_.suspend_on(terminal::suspend_byte(modes));
     }
 
     // What gives the terminal back when nothing can unwind (abort()): a
@@ -316,6 +337,8 @@ private:
             forget_screen();
             draw();
         }
+        if (input_.suspend_asked())
+            suspend();
     }
 
     // Asks the terminal for reports of the pointer while the program reads

@@ -107,6 +107,13 @@ void Input::take(Clock::time_point now, std::vector<keys::Key>& keys, std::vecto
         // Keys up to the next Esc: no key's sequence holds one.
         const std::size_t next = rest.find('\x1b', 1);
         const std::string_view part = rest.substr(0, next);
+        const std::size_t suspend = suspend_byte_ < 0 ? part.npos : part.find(char(suspend_byte_));
+        if (suspend != part.npos) {
+            decode_keys(part.substr(0, suspend), true, keys);
+            at += suspend + 1;
+            suspend_asked_ = true;
+            break;
+        }
         const std::size_t used = decode_keys(part, quiet || next != std::string_view::npos, keys);
         at += used;
         if (used < part.size())

@@ -39,6 +39,18 @@ public:
     // When the bytes held back have to be decided, if any are.
     std::optional<Clock::time_point> decide_by() const;
 
+    // The byte that suspends the run (Ctrl+Z as the shell's modes have it;
+    // -1: none). It is no key: take() stops there, and the keys after it
+    // wait for the next take().
+    void suspend_on(int byte) { suspend_byte_ = byte; }
+    // True once after take() came to that byte.
+    bool suspend_asked()
+    {
+        const bool asked = suspend_asked_;
+        suspend_asked_ = false;
+        return asked;
+    }
+
     // Status reports and device attributes seen so far.
     long statuses() const { return statuses_; }
     long device_attributes() const { return device_attributes_; }
@@ -47,6 +59,8 @@ private:
     std::string pending_;
     Clock::time_point last_{};
     long statuses_ = 0, device_attributes_ = 0;
+    int suspend_byte_ = -1;
+    bool suspend_asked_ = false;
 };
 
 }  // namespace terminal

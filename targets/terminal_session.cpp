@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -141,6 +143,13 @@ bool Session::open(std::FILE* tty, const char* term, std::string& why)
     leaving_ = leaving_bytes();
     cbreak();
     noecho();
+    // Ctrl+Z comes to the program as a byte (terminal_suspend.h).
+    termios modes{};
+    if (tcgetattr(fileno(tty), &modes) == 0) {
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+        tcsetattr(fileno(tty), TCSADRAIN, &modes);
+        def_prog_mode();
+    }
     curs_set(0);
     leaveok(stdscr, TRUE);
     attrs_ = A_NORMAL;

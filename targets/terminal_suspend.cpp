@@ -1,6 +1,7 @@
 #include "targets/terminal_suspend.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -62,6 +63,28 @@ extern "C" void on_stop(int)
 }
 
 }  // namespace
+
+int suspend_byte(const termios& modes)
+{
+    const cc_t c = modes.c_cc[VSUSP];
+    if (!(modes.c_lflag & ISIG) || c == _POSIX_VDISABLE)
+        return -1;
+    return c;
+}
+
+void stop_job()
+{
+    Handling plain(SIGTSTP, SIG_DFL);
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, &before);
+    // Sent to itself too, the stop comes before kill() returns.
+    kill(0, SIGTSTP);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // This continuing is the caller's to answer, not a stop by someone else.
+    was_continued = 0;
+}
 
 Handling::Handling(int sig, void (*handler)(int)) : sig_(sig)
 {

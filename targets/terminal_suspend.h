@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
 
 namespace terminal {
 
@@ -45,6 +46,22 @@ public:
 private:
     sigset_t saved_{};
 };
+
+// Ctrl+Z as the program itself reads it. Left to the system, Ctrl+Z stops
+// every process of the job at once: a script that runs the program stops
+// before the program has given the terminal back, and its shell takes the
+// terminal while the program still works on it. So the program's own modes
+// let the key through as a byte; the program gives the terminal back and
+// only then stops the job.
+
+// The byte that suspends in the terminal's modes `modes` (the shell's), or
+// -1 where none does.
+int suspend_byte(const termios& modes);
+
+// Stops the whole job (the program's process group), as Ctrl+Z does, once
+// the terminal is given back; returns when `fg` continues it, or at once
+// where nothing could (the system stops no orphaned group).
+void stop_job();
 
 // While this lives, Ctrl+Z suspends `display` and `fg` brings it back.
 class SuspendHandling {

@@ -120,6 +120,43 @@ TEST(TerminalInput, PointerReportsAreDecodedAndNeverKeys)
     EXPECT_EQ(reports, (std::vector<PointerReport>{{9, 4, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}));
 }
 
+// Ctrl+Z reaches the program as a byte (the shell's suspend character, or
+// none where the shell has it off): it is no key, the keys before it are
+// taken, and those after it wait until the run goes on.
+TEST(TerminalInput, TheSuspendByteEndsWhatIsTakenAndIsNoKey)
+{
+    const Key up{0, 72}, esc{27, 1}, ctrl_z{0x1a, 44};
+    const struct {
+        std::string_view bytes;
+        int suspend;
+        std::vector<Key> before;
+        bool asked;
+        std::vector<Key> after;
+    } table[] = {
+        {"ab\x1a" "cd", 0x1a, {{'a', 30}, {'b', 48}}, true, {{'c', 46}, {'d', 32}}},
+        {"ab\x1a" "cd", -1, {{'a', 30}, {'b', 48}, ctrl_z, {'c', 46}, {'d', 32}}, false, {}},
+        {"x\x19y\x1a", 0x19, {{'x', 45}}, true, {{'y', 21}, ctrl_z}},  // `stty susp ^Y`
+        {"\x1b[A\x1a", 0x1a, {up}, true, {}},
+        {"\x1b\x1a", 0x1a, {esc}, true, {}},
+        {"\x1b_Gi=31;OK\x1b\\\x1a", 0x1a, {}, true, {}},                 // after an answer
+    };
+    const auto now = terminal::Input::Clock::time_point() + std::chrono::hours(1);
+    for (const auto& row : table) {
+        terminal::Input input;
+        input.suspend_on(row.suspend);
+        input.add(row.bytes, now);
+        std::vector<Key> got;
+        input.take(now, got);
+        EXPECT_EQ(got, row.before) << row.bytes;
+        EXPECT_EQ(input.suspend_asked(), row.asked) << row.bytes;
+        EXPECT_FALSE(input.suspend_asked()) << "asked once only: " << row.bytes;
+        got.clear();
+        input.take(now, got);
+        input.suspend_asked();
+        EXPECT_EQ(got, row.after) << row.bytes;
+    }
+}
+
 // Sizes a terminal claims are used only where a screen can have them.
 TEST(TerminalSizes, ACellIsTakenOnlyWhereAScreenCanHaveIt)
 {

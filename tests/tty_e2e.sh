@@ -217,8 +217,9 @@ wait_for 30 "the run" press_until_ended
 check_modes sigpipe
 
 # --- Ctrl+Z and fg under a shell script that runs the program ----------------
-# The script stops at once and the shell takes the terminal back while the
-# program is still giving it back; fg must bring the program back every time.
+# Ctrl+Z stops the script with the program: the program gives the terminal
+# back first, so the shell's prompt comes on the normal screen after it, and
+# fg brings the program back every time.
 step "Ctrl+Z and fg under a wrapper, again and again"
 type_line "clear"
 printf '#!/bin/sh\nsh -c '\''echo $$ > %s; exec %s --tty --speed 0.2'\''\necho "wrapper: $?"\n' \
@@ -233,8 +234,8 @@ for try in 1 2 3 4 5 6 7 8 9 10 11 12; do
     tmx send-keys -t t C-z
     wait_for 10 "the program stopped (try $try)" stopped
     wait_for 10 "the picture gone (try $try)" no_braille
+    wait_for 10 "the shell's prompt on the normal screen (try $try)" prompt_back
     if ((try == 1)); then
-        # The shell's prompt may have come before the normal screen did.
         type_line "stty -a > $work/suspended-wrapped"
         wait_for 10 "stty" test -s "$work/suspended-wrapped"
         cmp -s "$work/before" "$work/suspended-wrapped" || fail "terminal modes changed while suspended under a wrapper"

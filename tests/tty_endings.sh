@@ -11,8 +11,11 @@
 set -euo pipefail
 
 vantrel=$(realpath "$1")
+# A server that never resets and never repeats a key, as in tests/x_server.h:
+# a client connecting as the last one leaves would be cut off, and a key
+# typed under load could come twice.
 if [[ -z ${VANTREL_XVFB:-} ]] && command -v xvfb-run > /dev/null; then
-    VANTREL_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" bash "$0" "$@"
+    VANTREL_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp -noreset -r" bash "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -301,8 +301,11 @@ public:
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
             const std::string screen = size + "x24";
+            // Never reset, never repeating a key (see x_server.h): the wait
+            // for the window manager below is a client that comes and goes
+            // while openbox connects.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", "-r", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -317,17 +320,32 @@ public:
         if (c == '\n' && !number.empty())
             display_ = ":" + number;
         if (window_manager && !display_.empty()) {
+            wm_log_ = temp_dir() + "/openbox.log";
             wm_ = fork();
             if (wm_ == 0) {
-                int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
+                const int out = open(wm_log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(out, 1);
+                dup2(out, 2);
                 setenv("DISPLAY", display_.c_str(), 1);
                 execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
                 _exit(127);
             }
-            if (!eventually([&] { return managed(display_); }, milliseconds(30000)))
+            // Until it has taken charge, or has ended and said why.
+            bool ended = false;
+            int status = 0;
+            auto in_charge = [&] {
+                ended = waitpid(wm_, &status, WNOHANG) == wm_;
+                return ended || managed(display_);
+            };
+            if (!eventually(in_charge, milliseconds(30000)) || ended) {
+                ADD_FAILURE() << "openbox on " << display_ << " never took charge ("
+                              << (ended ? "it ended, status " + std::to_string(status) : std::string("still running"))
+                              << "); it wrote:\n"
+                              << read_file(wm_log_);
+                if (ended)
+                    wm_ = -1;
                 display_.clear();
+            }
         }
     }
     ~Server() { end(); }
@@ -347,6 +365,7 @@ public:
 private:
     pid_t pid_ = -1;
     pid_t wm_ = -1;
+    std::string wm_log_;
     std::string display_;
 };
 
@@ -837,9 +856,12 @@ TEST_F(Window, TheFarewellStaysUntilAKeyAClickTheCloseButtonOrThreeSeconds)
     const struct {
         const char* what;
         void (*act)(Live&);
-        milliseconds at_least, at_most;  // from the farewell to the end
+        // From the farewell to the end: at least, counted from the key that
+        // brings it (no later than the farewell); at most, from the farewell
+        // seen (no sooner), however long a picture of the window takes.
+        milliseconds at_least, at_most;
     } table[] = {
-        {"nothing", [](Live&) {}, milliseconds(2500), milliseconds(4500)},
+        {"nothing", [](Live&) {}, milliseconds(3000), milliseconds(4500)},
         {"a key", [](Live& v) { v.type("x"); }, milliseconds(0), milliseconds(1000)},
         {"a click", [](Live& v) { v.click(); }, milliseconds(0), milliseconds(1000)},
         {"the close button", [](Live& v) { v.close_window(); }, milliseconds(0), milliseconds(1000)},
@@ -852,14 +874,16 @@ TEST_F(Window, TheFarewellStaysUntilAKeyAClickTheCloseButtonOrThreeSeconds)
         // Through the scenes at once; the lattice waits, Escape ends it.
         v.type("a x x x");
         ASSERT_TRUE(v.shows(headless_frame(show_3_last_frame), milliseconds(10000)));
+        const auto asked = clock_type::now();
         v.type("Escape");
         ASSERT_TRUE(v.shows(farewell, milliseconds(3000))) << "Thanks is not seen";
         const auto seen = clock_type::now();
         EXPECT_TRUE(v.wrote("Thanks\n")) << v.out();
         row.act(v);
         EXPECT_EQ(v.ended(milliseconds(6000)), 0);
-        const auto lasted = std::chrono::duration_cast<milliseconds>(clock_type::now() - seen);
-        EXPECT_GE(lasted, row.at_least);
+        const auto end = clock_type::now();
+        const auto lasted = std::chrono::duration_cast<milliseconds>(end - seen);
+        EXPECT_GE(std::chrono::duration_cast<milliseconds>(end - asked), row.at_least);
         EXPECT_LE(lasted, row.at_most);
         std::printf("%s: the farewell stayed %lld ms\n", row.what, static_cast<long long>(lasted.count()));
         EXPECT_EQ(v.err(), "");

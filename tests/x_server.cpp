@@ -24,7 +24,7 @@ int tests_on_own_x_server(int argc, char** argv, const char* screen)
         if (n <= 0)
             return 1;
         self[n] = 0;
-        const std::string server = std::string("-screen 0 ") + screen + " -nolisten tcp";
+        const std::string server = std::string("-screen 0 ") + screen + " -nolisten tcp -noreset -r";
         std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
                                 const_cast<char*>(server.c_str()), self};
         for (int i = 1; i < argc; ++i)
