@@ -9,7 +9,8 @@
 //    both, and Alt+Enter does not reach the program;
 //  - Pause freezes a scene until a key that the program does not get;
 //    Print Screen downloads the picture at 4:3 as vantrel-001.png;
-//  - the scenes last what they last on the PC, within 2 %;
+//  - the scenes last what they last on the PC, within 2 % (less the time
+//    the browser stood still, as a loaded machine holds it up);
 //  - the title and the farewell are lines on the console, which has no
 //    error, and no request fails;
 //  - explore mode (?explore): its picture, 8:3, is the native program's
@@ -1021,19 +1022,38 @@ try {
     // less the pause (from Pause to the key that ended it).
     const t = await page.evaluate(() => ({
         pressed: window.__pressed, waits: Module.canvas.waitTimes, keys: Module.canvas.keyTimes,
+        presents: Module.canvas.presentTimes,
     }));
+    // A browser held up for longer than the program's clock lets it catch up
+    // (a tenth of a second) loses that time, as the native run does: on a
+    // loaded machine such a stall is the machine's, not the program's pace.
+    const period = 1000 / 70.086;
+    const stalled = (from, to, paused) => {
+        let lost = 0;
+        for (let i = 1; i < t.presents.length; ++i) {
+            const [a, b] = [t.presents[i - 1], t.presents[i]];
+            const inPause = paused && a < paused[1] && b > paused[0];
+            if (a >= from && b <= to && b - a > 100 && !inPause)
+                lost += b - a - period;
+        }
+        return lost;
+    };
     const scenes = [['show_0', 180], ['show_1', 361], ['show_2', 198135 / 471], ['show_3', 90]];
     scenes.forEach(([name, refreshes], k) => {
         const from = t.keys[k], to = t.waits[k + 1];
         const within = t.pressed.filter(([, time]) => time > from && time < to);
         const paused = within.findIndex(([key]) => key === 'Pause');
         const pause = paused >= 0 ? within[paused + 1][1] - within[paused][1] : 0;
+        const pausedAt = paused >= 0 ? [within[paused][1], within[paused + 1][1]] : null;
         // From the key to the wait: the scene's refreshes, the part of one
         // that was left when the key came, and the wait's own first refresh.
         const want = (refreshes + 0.5) / 70.086;
         const got = (to - from - pause) / 1000;
-        check(Math.abs(got / want - 1) <= 0.02, `${name} lasts ${got.toFixed(3)} s, on the PC ${want.toFixed(3)} s` +
-              (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : ''));
+        const lost = stalled(from, to, pausedAt) / 1000;
+        check(got / want >= 0.98 && (got - lost) / want <= 1.02,
+              `${name} lasts ${got.toFixed(3)} s, on the PC ${want.toFixed(3)} s` +
+              (pause ? `, less a pause of ${(pause / 1000).toFixed(3)} s` : '') +
+              (lost ? `, of which the browser stood still ${lost.toFixed(3)} s` : ''));
     });
 
     await explore(browser, port, errors);

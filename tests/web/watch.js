@@ -3,6 +3,7 @@
 // scripts (puppeteer's evaluateOnNewDocument), which tell it each thing that
 // happens. The served page keeps no such counts.
 //  presented, presentedAt  pictures handed over, and when the last was
+//  presentTimes            when each was
 //  drawn, drawnAt          of them shown, and when
 //  waits, waitTimes        waits for a key begun, and when
 //  presentedAtWait         pictures handed over when each began
@@ -15,7 +16,7 @@
 globalThis.vantrelWatch = (state, what, value, name, held) => {
     if (what === 'open')
         Object.assign(state, {
-            presented: 0, presentedAt: 0, drawn: 0, drawnAt: 0, waits: 0, waitTimes: [], presentedAtWait: [],
+            presented: 0, presentedAt: 0, presentTimes: [], drawn: 0, drawnAt: 0, waits: 0, waitTimes: [], presentedAtWait: [],
             presentedAtKey: [], keyTimes: [], waiting: false, paused: false, resuming: false, keys: [], sent: [],
         });
     if (what === 'sent') {
@@ -31,6 +32,7 @@ globalThis.vantrelWatch = (state, what, value, name, held) => {
     } else if (what === 'presented') {
         state.presented++;
         state.presentedAt = performance.now();
+        state.presentTimes.push(state.presentedAt);
     } else if (what === 'drawn') {
         state.drawn = state.presented;
         state.drawnAt = performance.now();
