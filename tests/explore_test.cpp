@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -258,6 +259,15 @@ TEST(Explore, WhatIsBehindTheEyeIsCountedAndMarkedPointByPoint)
 
 // --- the panel, read back from the picture ---------------------------------
 
+// The printable character whose glyph `cell` is; '?' for none.
+char character_of(const pc::font::Glyph& cell)
+{
+    for (std::size_t g = 0; g < pc::font::ascii.size(); ++g)
+        if (pc::font::ascii[g] == cell)
+            return char(' ' + g);
+    return '?';
+}
+
 // The panel's 80 × 25 cells as text, each glyph matched with the font.
 std::vector<std::string> panel_lines(const Ran& r)
 {
@@ -272,13 +282,7 @@ std::vector<std::string> panel_lines(const Ran& r)
                     if (r.last[std::size_t((row * pc::font::cell_height + y) * r.last_width + page_width +
                                            col * pc::font::cell_width + x)])
                         cell[std::size_t(y)] |= uint8_t(0x80 >> x);
-            char c = '?';
-            for (std::size_t g = 0; g < pc::font::ascii.size(); ++g)
-                if (pc::font::ascii[g] == cell) {
-                    c = char(' ' + g);
-                    break;
-                }
-            line += c;
+            line += character_of(cell);
         }
         lines.push_back(line);
     }
@@ -853,7 +857,7 @@ TEST(Explore, AStateTakenAnywhereOpensOnTheSamePictureAndGoesOnTheSame)
         std::vector<std::string> all = before;
         all.push_back("P");
         all.insert(all.end(), after_keys.begin(), after_keys.end());
-        const std::string path_a = temp_dir() + "/a", path_b = temp_dir() + "/b";
+        const std::string dir = temp_dir(), path_a = dir + "/a", path_b = dir + "/b";
         std::string why;
         opened.clear();
         const Ran a = run_program(explore_from_state, named(all), open_point_trace(path_a, why));
@@ -878,6 +882,7 @@ TEST(Explore, AStateTakenAnywhereOpensOnTheSamePictureAndGoesOnTheSame)
         const auto pa = points(path_a), pb = points(path_b);
         ASSERT_GE(pa.size(), pb.size());
         EXPECT_TRUE(std::equal(pb.begin(), pb.end(), pa.end() - std::ptrdiff_t(pb.size())));
+        std::filesystem::remove_all(dir);  // the sphere's traces are 95 MB each
     }
 }
 
@@ -1226,13 +1231,7 @@ std::vector<std::string> upright_lines(const Watched& w)
                     if (x % 2 == 1 && (w.last[at] != 0) != (w.last[at - 1] != 0))
                         doubled = false;
                 }
-            char c = '?';
-            for (std::size_t g = 0; g < pc::font::ascii.size() && doubled; ++g)
-                if (pc::font::ascii[g] == cell) {
-                    c = char(' ' + g);
-                    break;
-                }
-            line += c;
+            line += doubled ? character_of(cell) : '?';
         }
         lines.push_back(line);
     }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 
@@ -86,11 +88,38 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     return r;
 }
 
+namespace {
+
+// The folders a test program made, taken away with everything in them when
+// it ends: a run of the suite would otherwise leave gigabytes of traces.
+struct MadeFolders {
+    std::mutex lock;
+    std::vector<std::string> made;
+    ~MadeFolders()
+    {
+        for (const std::string& dir : made) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
+};
+
+MadeFolders& made_folders()
+{
+    static MadeFolders folders;
+    return folders;
+}
+
+}  // namespace
+
 std::string temp_dir()
 {
     std::string pattern = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/vantrel-XXXXXX";
     if (!mkdtemp(pattern.data()))
         std::abort();
+    MadeFolders& folders = made_folders();
+    const std::lock_guard<std::mutex> hold(folders.lock);
+    folders.made.push_back(pattern);
     return pattern;
 }
 

@@ -16,7 +16,8 @@ struct RunResult {
 RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
               const std::vector<std::string>& env = {});
 
-// A fresh empty folder under the system's temporary folder.
+// A fresh empty folder under the system's temporary folder, taken away with
+// what it holds when the test program ends.
 std::string temp_dir();
 std::string read_file(const std::string& path);
 // The pictures --frames wrote into `dir`, in the order they were shown.

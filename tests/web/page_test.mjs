@@ -354,6 +354,17 @@ async function explore(browser, port, errors) {
 // A phone held upright (390 × 844, touch): the key bar under the picture,
 // its buttons sending what the keyboard's keys send; explore mode driven by
 // it shows what the native program shows after the same keys.
+// A tap on the key bar's button named `label`, in its middle.
+async function tapBar(page, label) {
+    const box = await page.evaluate((label) => {
+        const b = [...document.querySelectorAll('#keybar button')]
+            .find((b) => b.getClientRects().length && b.textContent === label);
+        const r = b.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }, label);
+    await page.touchscreen.tap(box.x, box.y);
+}
+
 async function phone(browser, port, errors) {
     const open = async (url) => {
         const page = await watchedPage(browser);
@@ -363,15 +374,7 @@ async function phone(browser, port, errors) {
         await page.goto(url);
         return page;
     };
-    const tap = async (page, label) => {
-        const box = await page.evaluate((label) => {
-            const b = [...document.querySelectorAll('#keybar button')]
-                .find((b) => b.getClientRects().length && b.textContent === label);
-            const r = b.getBoundingClientRect();
-            return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-        }, label);
-        await page.touchscreen.tap(box.x, box.y);
-    };
+    const tap = tapBar;
     const bar = (page) => page.evaluate(() => [...document.querySelectorAll('#keybar button')]
         .filter((b) => b.getClientRects().length).map((b) => b.textContent));
     const sent = (page) => page.evaluate(() => Module.canvas.sent.splice(0));
@@ -1131,13 +1134,7 @@ async function upright(browser, port, errors) {
     const steps = [];
     const tap = async (label, step) => {
         const before = await presented();
-        const box = await page.evaluate((label) => {
-            const b = [...document.querySelectorAll('#keybar button')]
-                .find((b) => b.getClientRects().length && b.textContent === label);
-            const r = b.getBoundingClientRect();
-            return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-        }, label);
-        await page.touchscreen.tap(box.x, box.y);
+        await tapBar(page, label);
         await settled(`upright, the bar's ${label}`, before);
         steps.push(step);
     };

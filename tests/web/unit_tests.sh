@@ -10,6 +10,8 @@ if [[ -z "$web" || ! -f "$tests" ]]; then
   exit 77
 fi
 node=$(command -v node || command -v nodejs) || { echo "SKIP: Node.js is not installed"; exit 77; }
-cd "$(mktemp -d)" || exit 1
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
 # The display table differs in this build: the tests that name the window do too.
-exec "$node" --no-experimental-fetch "$tests" --gtest_brief=1 --gtest_filter=-Options.BadInputIsNamed:Options.ValuesAreTakenAsGetoptDoes
+"$node" --no-experimental-fetch "$tests" --gtest_brief=1 --gtest_filter=-Options.BadInputIsNamed:Options.ValuesAreTakenAsGetoptDoes
