@@ -14,30 +14,11 @@
 #include <vector>
 
 #include "outputs/place.h"
+#include "outputs/rows.h"
 #include "outputs/png.h"
 #include "outputs/text_file.h"
 
 namespace {
-
-// The first and the last column where rows `a` and `b` of `n` pixels
-// differ; empty when they are the same.
-Span difference(const uint8_t* a, const uint8_t* b, int n)
-{
-    if (std::memcmp(a, b, std::size_t(n)) == 0)
-        return {};
-    // Most of a row that differs is the same: eight pixels a step, then one.
-    const auto same8 = [&](int at) { return std::memcmp(a + at, b + at, 8) == 0; };
-    int l = 0, r = n - 1;
-    while (l + 8 <= n && same8(l))
-        l += 8;
-    while (a[l] == b[l])
-        ++l;
-    while (r - 7 > l && same8(r - 7))
-        r -= 8;
-    while (a[r] == b[r])
-        --r;
-    return {l, r};
-}
 
 // The list of the pictures with how long each stayed, as ffmpeg's concat
 // demuxer reads it: `ffmpeg -safe 0 -f concat -i DIR/frames.ffconcat` makes
@@ -142,7 +123,7 @@ private:
         for (int y = 0; y < picture.height; ++y) {
             uint8_t* was = &last_[std::size_t(y) * w];
             const uint8_t* now = picture.pixels + std::size_t(y) * w;
-            const Span d = difference(now, was, picture.width);
+            const Span d = differing_part(now, was, picture.width);
             if (d.empty())
                 continue;
             changed = true;

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -34,6 +33,7 @@
 #include <vector>
 
 #include "outputs/gif.h"
+#include "outputs/rows.h"
 
 namespace {
 constexpr int64_t shortest = 2;    // hundredths
@@ -45,38 +45,6 @@ uint64_t eight(const uint8_t* p)
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
-}
-
-// The first and the last place where rows `a` and `b` of `n` pixels differ;
-// empty when they are the same. Most rows are the same as they were, and
-// most of a row that is not: 32 pixels a step, then eight, the first that
-// differs of a word being its lowest differing byte and the last its highest.
-Span difference(const uint8_t* a, const uint8_t* b, int n)
-{
-    static_assert(std::endian::native == std::endian::little);
-    if (std::memcmp(a, b, std::size_t(n)) == 0)
-        return {};
-    int l = 0;
-    while (l + 32 <= n && std::memcmp(a + l, b + l, 32) == 0)
-        l += 32;
-    while (l + 8 <= n && eight(a + l) == eight(b + l))
-        l += 8;
-    if (l + 8 <= n)
-        l += std::countr_zero(eight(a + l) ^ eight(b + l)) / 8;
-    else
-        while (a[l] == b[l])
-            ++l;
-    int r = n;  // one past the last that differs
-    while (r - 32 >= l && std::memcmp(a + r - 32, b + r - 32, 32) == 0)
-        r -= 32;
-    while (r - 8 >= l && eight(a + r - 8) == eight(b + r - 8))
-        r -= 8;
-    if (r - 8 >= l)
-        return {l, r - 1 - std::countl_zero(eight(a + r - 8) ^ eight(b + r - 8)) / 8};
-    do
-        --r;
-    while (a[r] == b[r]);
-    return {l, r};
 }
 
 // Which of two words' pixels differ, as a one in the lowest bit of each
@@ -294,7 +262,7 @@ void Film::show_changes(int64_t lasted, int transparent, bool text)
         if (d.empty())
             continue;
         const std::size_t at = std::size_t(sy) * stride + std::size_t(d.left);
-        const Span c = difference(&next_[at], &shown_[at], d.right - d.left + 1);
+        const Span c = differing_part(&next_[at], &shown_[at], d.right - d.left + 1);
         if (c.empty())
             continue;
         changes_[std::size_t(sy)] = {d.left + c.left, d.left + c.right};
@@ -446,7 +414,7 @@ public:
         bool differs = false;
         for (int y = 0; y < picture.height; ++y) {
             const std::size_t at = std::size_t(y) * w;
-            const Span d = difference(picture.pixels + at, &pending_[at], picture.width);
+            const Span d = differing_part(picture.pixels + at, &pending_[at], picture.width);
             differs = differs || !d.empty();
             now_[std::size_t(y)] = d;
         }
