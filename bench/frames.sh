@@ -17,6 +17,7 @@ pairs=${PAIRS:-15}
 [[ -x $vantrel ]] || { echo "no $vantrel: build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/ratios.sh"
 
 # Microseconds of one run, its output thrown away; a --frames run's folder
 # is emptied first.
@@ -28,18 +29,8 @@ run_us() {
   echo $(( ${end/./} - ${start/./} ))
 }
 
-# "median R (min A, max B)" of the first command's time over the second's,
-# run in turn, pair by pair: the machine may be shared.
-paired() {
-  local r=() a b
-  for ((i = 0; i < pairs; i++)); do
-    a=$(run_us $1)
-    b=$(run_us $2)
-    r+=("$(bc -l <<<"$a / $b")")
-  done
-  mapfile -t r < <(printf '%s\n' "${r[@]}" | sort -g)
-  printf 'median %.3f (min %.3f, max %.3f) of %d pairs\n' "${r[$((${#r[@]} / 2))]}" "${r[0]}" "${r[-1]}" "${#r[@]}"
-}
+# The first command's time over the second's, run in turn, pair by pair.
+paired() { paired_ratio "$pairs" run_us "$1" "$2"; }
 
 echo "--frames run against the plain run: $(paired "$vantrel --headless --frames $work/frames" "$vantrel --headless")"
 if [[ -n $other ]]; then

@@ -23,6 +23,7 @@ pin=${PIN:-$(($(nproc) - 1))}
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time: scripts/deps.sh --tests" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/ratios.sh"
 
 # Microseconds, and milliseconds, of one run of the command, its output thrown away.
 run_us() {
@@ -41,19 +42,8 @@ timed() {
   echo "best ${t[0]} ms, median ${t[$((runs / 2))]} ms"
 }
 
-# "median R (min A, max B)" of the ratio of the first command's time to the
-# second's, run in turn, pair by pair.
-paired() {
-  local r=()
-  for ((i = 0; i < runs * 3; i++)); do
-    local a b
-    a=$(run_us $1)
-    b=$(run_us $2)
-    r+=("$(bc -l <<<"$a / $b")")
-  done
-  mapfile -t r < <(printf '%s\n' "${r[@]}" | sort -g)
-  printf 'median %.3f (min %.3f, max %.3f) of %d pairs\n' "${r[$((${#r[@]} / 2))]}" "${r[0]}" "${r[-1]}" "${#r[@]}"
-}
+# The ratio of the first command's time to the second's, pair by pair.
+paired() { paired_ratio $((runs * 3)) run_us "$1" "$2"; }
 
 # Milliseconds of processor time (user and system) of one run: the run
 # itself and every thread it starts.
@@ -64,17 +54,7 @@ run_cpu_ms() {
 }
 
 # As paired, in processor time.
-paired_cpu() {
-  local r=()
-  for ((i = 0; i < runs * 3; i++)); do
-    local a b
-    a=$(run_cpu_ms $1)
-    b=$(run_cpu_ms $2)
-    r+=("$(bc -l <<<"$a / $b")")
-  done
-  mapfile -t r < <(printf '%s\n' "${r[@]}" | sort -g)
-  printf 'median %.3f (min %.3f, max %.3f) of %d pairs\n' "${r[$((${#r[@]} / 2))]}" "${r[0]}" "${r[-1]}" "${#r[@]}"
-}
+paired_cpu() { paired_ratio $((runs * 3)) run_cpu_ms "$1" "$2"; }
 
 peak_kb() {
   /usr/bin/time -f %M "$@" </dev/null 2>&1 >/dev/null | tail -1
