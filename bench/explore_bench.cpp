@@ -16,6 +16,17 @@
 
 namespace {
 
+// As explore mode shows a view: the page cleared, the object drawn through
+// the pipeline, the panel written, the picture handed on.
+void draw_view(int n, explore::State& st)
+{
+    pc::setfillstyle(1, 0);
+    pc::bar(0, 0, 639, 349);
+    st.behind_points = explore::draw(n, 12);
+    explore::draw_panel(st);
+    pc::wait_retrace();
+}
+
 void BM_ExploreStep(benchmark::State& state)
 {
     open_quiet_machine();
@@ -27,11 +38,7 @@ void BM_ExploreStep(benchmark::State& state)
     for (auto _ : state) {
         st.eye.theta = float(double(st.eye.theta) + 0.5);  // a pixel of drag
         coeff(st.eye.rho, st.eye.theta, st.eye.phi);
-        pc::setfillstyle(1, 0);
-        pc::bar(0, 0, 639, 349);
-        st.behind_points = explore::draw(n, 12);
-        explore::draw_panel(st);
-        pc::wait_retrace();
+        draw_view(n, st);
     }
     state.SetLabel(std::string(explore::object(n).scene));
     pc::install(nullptr);
@@ -70,11 +77,7 @@ void BM_ExploreOpenState(benchmark::State& state)
             state.SkipWithError("the state will not do");
         coeff(st.eye.rho, st.eye.theta, st.eye.phi);
         d = explore::d_of(st.start_d, st.wider);
-        pc::setfillstyle(1, 0);
-        pc::bar(0, 0, 639, 349);
-        st.behind_points = explore::draw(n, 12);
-        explore::draw_panel(st);
-        pc::wait_retrace();
+        draw_view(n, st);
     }
     state.SetLabel(std::string(explore::object(n).scene));
     pc::install(nullptr);
