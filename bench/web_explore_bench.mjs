@@ -6,10 +6,11 @@
 //
 //   node bench/web_explore_bench.mjs [PAGE_DIR [NPM_PACKAGES_DIR [ROUNDS]]]
 //   (default: build/web/page, build/web-test as the page's test installs it, 20)
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+
+import { serveFolder } from './web_serve.mjs';
 
 const [pageDir = 'build/web/page', modules = 'build/web-test', roundsArg] = process.argv.slice(2);
 const rounds = Number(roundsArg || 20);
@@ -39,17 +40,7 @@ function cpu(pid) {
     return total;
 }
 
-const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
-                     { cwd: pageDir, stdio: ['ignore', 'pipe', 'pipe'] });
-const port = await new Promise((resolve) => {
-    let text = '';
-    server.stdout.on('data', (d) => {
-        text += d;
-        const m = /port (\d+)/.exec(text);
-        if (m)
-            resolve(Number(m[1]));
-    });
-});
+const { server, port } = await serveFolder(pageDir);
 const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium', headless: true,
     args: [...(process.getuid() === 0 ? ['--no-sandbox'] : []), '--window-size=1024,768'],

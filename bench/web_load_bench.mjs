@@ -7,10 +7,11 @@
 //
 //   node bench/web_load_bench.mjs [PAGE_DIR [NPM_PACKAGES_DIR [ROUNDS]]]
 //   (default: build/web/page, build/web-test as the page's test installs it, 15)
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+
+import { serveFolder } from './web_serve.mjs';
 
 const [pageDir = 'build/web/page', modules = 'build/web-test', roundsArg] = process.argv.slice(2);
 const rounds = Number(roundsArg || 15);
@@ -23,17 +24,7 @@ const summary = (v) => {
     return `median ${s[(s.length - 1) >> 1].toFixed(0)} ms (min ${s[0].toFixed(0)}, max ${s[s.length - 1].toFixed(0)}) of ${s.length}`;
 };
 
-const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
-                     { cwd: pageDir, stdio: ['ignore', 'pipe', 'pipe'] });
-const port = await new Promise((resolve) => {
-    let text = '';
-    server.stdout.on('data', (d) => {
-        text += d;
-        const m = /port (\d+)/.exec(text);
-        if (m)
-            resolve(Number(m[1]));
-    });
-});
+const { server, port } = await serveFolder(pageDir);
 // A browser of its own for each round: a profile of its own, made empty.
 const launch = () => puppeteer.launch({
     executablePath: '/usr/bin/chromium', headless: true,
